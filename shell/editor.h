@@ -1,0 +1,48 @@
+#pragma once
+
+#include "map/map_document.h"
+#include "shell/document_state.h"
+#include "shell/prompter.h"
+#include "view/editor_state.h"
+#include "view/tileset.h"
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+// What the view logic needs from the windows that show it: repaints and status fields.
+// The widgets implement it; tests record what was asked.
+class ViewHost {
+  public:
+    virtual ~ViewHost() = default;
+    // Repaint this rectangle of MapCanvas (view pixels, at the current zoom).
+    virtual void updateMapView(const QRect& viewRect) = 0;
+    // Repaint PickerCanvas from Editor::pickerPicture.
+    virtual void updatePicker() = 0;
+    virtual void setStatusTileText(const QString& text) = 0;  // field 0
+    virtual void setStatusTileImage(const QImage& image) = 0; // field 1, 16 x 16
+    virtual void setStatusPosition(const QString& text) = 0;  // field 2
+};
+
+// The picture MapCanvas shows is a function of LayerImage, the zoom, the grid and the cursor
+// box drawn at the last refresh; this is that last refresh's cursor box.
+struct ShownView {
+    bool cursorShown = false;
+    Cell cursorCell{-2, -2};
+    QRect pendingLayerRect; // LayerImage pixels changed since the last refresh
+};
+
+// The editor's whole state: one map, one editing state, the images of the view.
+struct Editor {
+    MapDocument doc;
+    EditorState state;
+    DocumentState docState = DocumentState::NoMap;
+    Tileset tileset;       // TilesetImage
+    QImage layer;          // LayerImage: the map at 8 pixels per cell, Format_RGB32
+    QImage pickerPicture;  // what PickerCanvas shows: the scaled tileset and the selection box
+    ShownView shown;
+    QString soundFile = QStringLiteral("ding.wav");
+
+    Prompter* prompter = nullptr;
+    ViewHost* host = nullptr;
+};

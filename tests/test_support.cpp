@@ -1,0 +1,81 @@
+#include "tests/test_support.h"
+
+#include <QFile>
+
+Answer ScriptedPrompter::message(const QString& title, const QString& text, Buttons buttons) {
+    shown.push_back({QStringLiteral("message"), title, text, buttons, {}});
+    if (buttons == Buttons::Ok)
+        return Answer::Ok;
+    if (answers.empty()) {
+        ADD_FAILURE() << "unexpected question: " << title.toStdString() << ": "
+                      << text.toStdString();
+        return Answer::No;
+    }
+    const Answer a = answers.front();
+    answers.pop_front();
+    return a;
+}
+
+QString ScriptedPrompter::openFile(const QString& title, const QString& startFolder,
+                                   const FileFilter& filter) {
+    shown.push_back({QStringLiteral("open"), title, startFolder, Buttons::Ok, filter});
+    if (files.empty())
+        return {};
+    QString f = files.front();
+    files.pop_front();
+    return f;
+}
+
+QString ScriptedPrompter::saveFile(const QString& title, const QString& startFolder,
+                                   const FileFilter& filter) {
+    shown.push_back({QStringLiteral("save"), title, startFolder, Buttons::Ok, filter});
+    if (files.empty())
+        return {};
+    QString f = files.front();
+    files.pop_front();
+    return f;
+}
+
+QStringList ScriptedPrompter::messages() const {
+    QStringList list;
+    for (const Shown& s : shown)
+        if (s.kind == QLatin1String("message"))
+            list << s.title + QStringLiteral(": ") + s.text;
+    return list;
+}
+
+void InTempDir::SetUp() {
+    ASSERT_TRUE(dir.isValid());
+    previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+}
+
+void InTempDir::TearDown() { QDir::setCurrent(previous); }
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QRgb TileColour(int t) { return qRgb((t * 37) & 0xff, (t * 91 + 20) & 0xff, (t * 53 + 200) & 0xff); }
+
+QImage MakeTilesetImage(int count, int width) {
+    QImage img(width, count * 8, QImage::Format_RGB32);
+    for (int t = 0; t < count; ++t)
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < width; ++x)
+                img.setPixel(x, t * 8 + y, x == 0 && y == 0 ? qRgb(255, 255, 255) : TileColour(t));
+    return img;
+}
+
+QStringList FilesIn(const QString& folder) {
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "shell/editor.h"
+#include "shell/prompter.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <deque>
+#include <gtest/gtest.h>
+#include <vector>
+
+// Answers message boxes and file dialogs from a script and records everything shown.
+class ScriptedPrompter : public Prompter {
+  public:
+    struct Shown {
+        QString kind; // "message", "open" or "save"
+        QString title;
+        QString text; // message text, or the start folder of a file dialog
+        Buttons buttons = Buttons::Ok;
+        FileFilter filter;
+    };
+
+    std::deque<Answer> answers;   // for questions; OK-only boxes need none
+    std::deque<QString> files;    // for file dialogs; none left means "cancelled"
+    std::vector<Shown> shown;
+
+    Answer message(const QString& title, const QString& text, Buttons buttons) override;
+    QString openFile(const QString& title, const QString& startFolder,
+                     const FileFilter& filter) override;
+    QString saveFile(const QString& title, const QString& startFolder,
+                     const FileFilter& filter) override;
+
+    // "title: text" of every message box, in order.
+    QStringList messages() const;
+};
+
+// Records what the view logic asked of the windows.
+class RecordingViewHost : public ViewHost {
+  public:
+    QRect updatedView;
+    int pickerUpdates = 0;
+    QString tileText;
+    QImage tileImage;
+    QString position;
+    int positionWrites = 0;
+
+    void updateMapView(const QRect& rect) override { updatedView |= rect; }
+    void updatePicker() override { ++pickerUpdates; }
+    void setStatusTileText(const QString& text) override { tileText = text; }
+    void setStatusTileImage(const QImage& image) override { tileImage = image; }
+    void setStatusPosition(const QString& text) override {
+        position = text;
+        ++positionWrites;
+    }
+};
+
+// Runs each test in a fresh temporary working directory.
+class InTempDir : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    QTemporaryDir dir;
+    QString previous;
+};
+
+QByteArray ReadAll(const QString& path);
+void WriteAll(const QString& path, const QByteArray& bytes);
+// A tileset of `count` tiles, 8 pixels wide, tile t filled with TileColour(t).
+QImage MakeTilesetImage(int count, int width = 8);
+QRgb TileColour(int t);
+// Files in a folder, for checking that no temporary file was left behind.
+QStringList FilesIn(const QString& folder);
