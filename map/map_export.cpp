@@ -1,1 +1,84 @@
-// placeholder
+#include "map/map_export.h"
+
+#include "map/file_primitives.h"
+#include "map/safe_file.h"
+
+namespace {
+
+const QString kExportTitle = QStringLiteral("OpenFile() error");
+const QString kExportText = QStringLiteral("Can't export map.");
+
+int32_t CellOrZero(const Grid& grid, int32_t x, int32_t y) {
+    return x < grid.columns && y < grid.rows ? grid.at(x, y) : 0;
+}
+
+} // namespace
+
+QByteArray HH(int32_t v) {
+    if (v < 0)
+        return QByteArrayLiteral("FF"); // the 64-bit two's complement begins with FF
+    const QByteArray hex = QByteArray::number(v, 16).toUpper();
+    if (hex.size() == 1)
+        return '0' + hex;
+    return hex.left(2);
+}
+
+QByteArray ExportLabel(const QByteArray& name) {
+    QByteArray label = name;
+    for (char& c : label) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u >= 'A' && u <= 'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7))
+            c = char(u + 0x20);
+        else if (u == ' ')
+            c = '_';
+    }
+    return label;
+}
+
+bool WriteExportFile(QIODevice& device, const MapDocument& doc) {
+    if (!WriteLine(device, "map_" + ExportLabel(doc.name) + ':'))
+        return false;
+    if (!WriteLine(device, "\t.db $" + HH(doc.width) + ",$" + HH(doc.height)))
+        return false;
+    QByteArray row;
+    for (int32_t y = 0; y < doc.height; ++y) {
+        row = QByteArrayLiteral("\t.db ");
+        for (int32_t x = 0; x < doc.width; ++x) {
+            if (x > 0)
+                row += ',';
+            row += '$';
+            row += HH(CellOrZero(doc.tiles, x, y));
+        }
+        if (!WriteLine(device, row))
+            return false;
+    }
+    return true;
+}
+
+void ExportMap(Editor& editor, const QString& path) {
+    const MapDocument& doc = editor.doc;
+    if (!WriteFileSafely(path, [&doc](QIODevice& device) {
+            return WriteExportFile(device, doc);
+        }))
+        Notify(*editor.prompter, kExportTitle, kExportText);
+}
+
+void ExportMapAs(Editor& editor, const QString& path) {
+    if (path.isEmpty())
+        return;
+    const QString target = WithExtension(path, QStringLiteral(".z80"));
+    if (!ConfirmReplace(*editor.prompter, target))
+        return;
+    ExportMap(editor, target);
+}
+
+void ExportToMapFolder(Editor& editor) {
+    const QByteArray& name = editor.doc.name;
+    // The name must stay a file name inside the folder map: no folder separator, and no
+    // 0x00 byte, which would cut the path short when handed to the system.
+    if (name.contains('/') || name.contains('\\') || name.contains('\0')) {
+        Notify(*editor.prompter, kExportTitle, kExportText);
+        return;
+    }
+    ExportMap(editor, QStringLiteral("map/") + QString::fromLatin1(name) + QStringLiteral(".z80"));
+}

@@ -32,7 +32,9 @@ bool WriteFileSafely(const QString& path, const std::function<bool(QIODevice&)>&
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (!write(file)) {
+    // Flush before committing: a failure to write out the buffer must not be renamed over
+    // the target as a cut-short file.
+    if (!write(file) || !file.flush()) {
         file.cancelWriting();
         file.commit();
         return false;

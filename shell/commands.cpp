@@ -1,1 +1,81 @@
-// placeholder
+#include "shell/commands.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+
+const std::vector<CommandInfo>& Commands() {
+    static const std::vector<CommandInfo> table = {
+        {CommandId::New, "New", "new.png", ButtonKind::Push, true},
+        {CommandId::Open, "Open...", "open.png", ButtonKind::Push, true},
+        {CommandId::Save, "Save", "save.png", ButtonKind::Push, false},
+        {CommandId::SaveAs, "Save as...", "save_as.png", ButtonKind::Push, false},
+        {CommandId::Export, "Export...", "export.png", ButtonKind::Push, false},
+        {CommandId::ExportAs, "Export as...", "export_as.png", ButtonKind::Push, false},
+        {CommandId::Close, "Close", "close.png", ButtonKind::Push, false},
+        {CommandId::Quit, "Quit", "quit.png", ButtonKind::None, true},
+        {CommandId::Pen, "Pen", "pen.png", ButtonKind::Toggle, false},
+        {CommandId::Square, "Square", "square.png", ButtonKind::Toggle, false},
+        {CommandId::Fill, "Fill", "fill.png", ButtonKind::Toggle, false},
+        {CommandId::Zoom1, "Zoom*1", "zoom1.png", ButtonKind::Toggle, false},
+        {CommandId::Zoom2, "Zoom*2", "zoom2.png", ButtonKind::Toggle, false},
+        {CommandId::Zoom3, "Zoom*3", "zoom3.png", ButtonKind::Toggle, false},
+        {CommandId::Grid, "Grid", "grid.png", ButtonKind::Toggle, false},
+        {CommandId::MapParameters, "Map parameters", "map_parameters.png", ButtonKind::Push, false},
+        {CommandId::Screenshot, "Screenshot", "screenshot.png", ButtonKind::Push, false},
+        {CommandId::ProjectParameters, "Project parameters", "project_parameters.png",
+         ButtonKind::Push, true},
+        {CommandId::CreaturesEditor, "Zorviks editor", "creatures.png", ButtonKind::Push, true},
+        {CommandId::AttacksEditor, "Attacks editor", "attacks.png", ButtonKind::Push, true},
+        {CommandId::About, "About...", "about.png", ButtonKind::None, true},
+    };
+    return table;
+}
+
+const CommandInfo* FindCommand(int id) {
+    for (const CommandInfo& c : Commands())
+        if (int(c.id) == id)
+            return &c;
+    return nullptr;
+}
+
+const std::vector<MenuInfo>& Menus() {
+    static const std::vector<MenuInfo> menus = {
+        {"File", {1, 2, 3, 4, 5, 6, 7, 0, 8}},
+        {"Tools", {17, 18, 19, 0, 20, 21, 22, 9, 0, 10, 11, 0, 12, 13, 14}},
+        {"Help", {15}},
+    };
+    return menus;
+}
+
+const std::vector<int>& ToolbarLayout() {
+    static const std::vector<int> layout = {1,  2,  3,  4, 5,  6,  7,  0,  17, 18, 19, 0,
+                                            20, 21, 22, 9, 0, 10, 11, 0, 12, 13, 14};
+    return layout;
+}
+
+const std::vector<CommandId>& MapCommands() {
+    static const std::vector<CommandId> ids = {
+        CommandId::Save,  CommandId::SaveAs, CommandId::Export, CommandId::ExportAs,
+        CommandId::Close, CommandId::Pen,    CommandId::Square, CommandId::Fill,
+        CommandId::Zoom1, CommandId::Zoom2,  CommandId::Zoom3,  CommandId::Grid,
+        CommandId::MapParameters, CommandId::Screenshot};
+    return ids;
+}
+
+QString FormatBuildTime(qint64 seconds, const QString& pattern) {
+    const QDateTime t = QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc());
+    const auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); };
+    QString out = pattern;
+    out.replace(QLatin1String("%dd"), two(t.date().day()));
+    out.replace(QLatin1String("%mm"), two(t.date().month()));
+    out.replace(QLatin1String("%yy"), two(t.date().year() % 100));
+    out.replace(QLatin1String("%hh"), two(t.time().hour()));
+    out.replace(QLatin1String("%ii"), two(t.time().minute()));
+    return out;
+}
+
+QString AboutText() {
+    return QStringLiteral("Zorvik Quillfen editor v0.1 - ") +
+           FormatBuildTime(kBuildTime, QStringLiteral("%dd/%mm/%yy %hhh%ii")) +
+           QStringLiteral("\nMade by the Brindle team.");
+}

@@ -24,9 +24,11 @@ class ViewHost {
     virtual void setStatusPosition(const QString& text) = 0;  // field 2
 };
 
-// The picture MapCanvas shows is a function of LayerImage, the zoom, the grid and the cursor
-// box drawn at the last refresh; this is that last refresh's cursor box.
+// The picture MapCanvas shows is a function of LayerImage and of the zoom, grid and cursor
+// box of the last refresh, which are kept here with what changed since.
 struct ShownView {
+    int zoom = 0;
+    bool grid = false;
     bool cursorShown = false;
     Cell cursorCell{-2, -2};
     QRect pendingLayerRect; // LayerImage pixels changed since the last refresh

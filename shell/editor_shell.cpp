@@ -1,1 +1,444 @@
-// placeholder
+#include "shell/editor_shell.h"
+
+#include "map/map_export.h"
+#include "map/map_file.h"
+#include "shell/main_window.h"
+#include "shell/qt_prompter.h"
+#include "shell/workspace.h"
+#include "view/picker.h"
+#include "view/render.h"
+#include "view/screenshot.h"
+#include "view/tools.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolTip>
+#include <algorithm>
+
+namespace {
+
+const QString kQuestionTitle = QStringLiteral("Error");
+const QString kUnsavedQuestion = QStringLiteral("Current map isn't saved. Do it now ?");
+const QString kTilesetPath = QStringLiteral("tiles/tiles.bmp");
+
+const FileFilter kMapFilter{QStringLiteral("Map (*.map)"), QStringLiteral("*.map")};
+const FileFilter kAssemblerFilter{QStringLiteral("z80 (*.z80)"), QStringLiteral("*.z80")};
+
+// The map folder every map and export dialog starts in.
+const QString kMapFolder = QStringLiteral("map");
+
+QImage BlackLayer(int32_t width, int32_t height) {
+    if (width < 1 || height < 1)
+        return QImage();
+    const int64_t w = int64_t(width) * 8, h = int64_t(height) * 8;
+    if (w > 0x7fffffff / 8 || h > 0x7fffffff / 8)
+        return QImage();
+    QImage layer(int(w), int(h), QImage::Format_RGB32);
+    if (!layer.isNull())
+        layer.fill(0xff000000);
+    return layer;
+}
+
+QSize ZoomedSize(const MapDocument& doc, int zoom) {
+    const auto side = [zoom](int32_t cells) {
+        return int(std::clamp<int64_t>(int64_t(cells) * 8 * zoom, 0, QWIDGETSIZE_MAX));
+    };
+    return QSize(side(doc.width), side(doc.height));
+}
+
+} // namespace
+
+EditorShell::EditorShell(Prompter& prompter, MapDialogRunner mapDialog)
+    : prompter_(prompter), mapDialog_(std::move(mapDialog)) {
+    editor_.prompter = &prompter_;
+}
+
+EditorShell::~EditorShell() { ShutDown(); }
+
+bool EditorShell::StartUp() {
+    // Every piece of editing state starts at its start value.
+    editor_ = Editor{};
+    editor_.prompter = &prompter_;
+
+    window_ = std::make_unique<MainWindow>();
+    window_->resize(800, 500);
+    window_->show();
+    if (QScreen* screen = window_->screen()) {
+        const QRect frame = window_->frameGeometry(), client = window_->geometry();
+        const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
+                               frame.right() - client.right(), frame.bottom() - client.bottom());
+        window_->setGeometry(OpeningGeometry(screen->availableGeometry(), QSize(800, 500), margins));
+    }
+    window_->setMinimumSize(window_->size());
+    if (auto* qtPrompter = dynamic_cast<QtPrompter*>(&prompter_))
+        qtPrompter->setParent(window_.get());
+
+    SetDefaultFont();
+    window_->buildMenuBar();
+    window_->buildToolBar();
+
+    workspace_ = std::make_unique<Workspace>(*window_, editor_);
+    editor_.host = workspace_.get();
+    connect(window_.get(), &MainWindow::commandTriggered, this, &EditorShell::HandleCommand);
+    connect(window_.get(), &MainWindow::closeRequested, this, [this] {
+        RequestQuit();
+        LeaveLoopWhenIdle();
+    });
+    connect(window_.get(), &MainWindow::windowResized, this, [this] {
+        editor_.state.mouseInside = 0;
+        if (editor_.docState != DocumentState::NoMap)
+            LayoutWorkspace();
+    });
+    connect(window_.get(), &MainWindow::windowActivated, this,
+            [this] { editor_.state.mouseInside = 0; });
+    connect(workspace_.get(), &Workspace::mapCanvasEvent, this,
+            [this](int kind, QPoint p) { HandleMapCanvasEvent(CanvasEvent(kind), p); });
+    connect(workspace_.get(), &Workspace::pickerCanvasEvent, this,
+            [this](int kind, QPoint p) { HandlePickerEvent(CanvasEvent(kind), p); });
+
+    // The project database is read here once the project subsystem exists.
+
+    if (!LoadTileset(kTilesetPath, editor_.tileset)) {
+        Notify(prompter_, QStringLiteral("LoadImage() error"),
+               QStringLiteral("Can't locate \"%1\"").arg(kTilesetPath));
+        return false;
+    }
+    return true;
+}
+
+void EditorShell::SetDefaultFont() {
+    // Menus, tooltips and the status bar keep the system's font.
+    const QFont system = QApplication::font();
+    QApplication::setFont(system, "QMenuBar");
+    QApplication::setFont(system, "QMenu");
+    QApplication::setFont(system, "QStatusBar");
+    QToolTip::setFont(system);
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"),
+                               {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
+                                QStringLiteral("Noto Sans"), QStringLiteral("Arial")});
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSize(8);
+    font.setWeight(QFont::Normal);
+    font.setItalic(false);
+    font.setUnderline(false);
+    font.setStrikeOut(false);
+    font.setStyleStrategy(QFont::PreferQuality);
+    QApplication::setFont(font);
+    controlFont_ = font;
+}
+
+void EditorShell::OpenCommandLineMap(const QStringList& arguments) {
+    if (arguments.isEmpty())
+        return;
+    LoadMap(editor_, arguments.constFirst());
+    if (editor_.docState != DocumentState::NoMap) {
+        OpenWorkspace();
+        DrawTilePicker(editor_);
+        DrawAllCells(editor_);
+    }
+    UpdateSaveCommand();
+}
+
+void EditorShell::RunMainLoop(const QStringList& arguments) {
+    OpenCommandLineMap(arguments);
+    if (!quitRequested_) {
+        QEventLoop loop;
+        loop_ = &loop;
+        loop.exec();
+        loop_ = nullptr;
+    }
+    if (editor_.docState == DocumentState::Unsaved &&
+        prompter_.message(kQuestionTitle, kUnsavedQuestion, Buttons::YesNo) == Answer::Yes)
+        SaveCurrentMap();
+}
+
+void EditorShell::LeaveLoopWhenIdle() {
+    if (leaving_)
+        return;
+    leaving_ = true;
+    // Quitting takes effect once no event is waiting: everything queued is handled first.
+    QTimer::singleShot(0, this, [this] {
+        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+            for (int i = 0; i < 100000 && dispatcher->processEvents(QEventLoop::AllEvents); ++i) {
+            }
+        leaving_ = false;
+        if (loop_)
+            loop_->quit();
+    });
+}
+
+void EditorShell::ShutDown() {
+    // Controls first, then the window with its menu bar, toolbar and status bar.
+    editor_.host = nullptr;
+    workspace_.reset();
+    if (window_) {
+        window_->allowClose();
+        window_->close();
+        window_.reset();
+    }
+    editor_.layer = QImage();
+    editor_.pickerPicture = QImage();
+    editor_.tileset = Tileset{};
+}
+
+void EditorShell::SetCommandEnabled(CommandId id, bool enabled) {
+    window_->SetCommandEnabled(id, enabled);
+}
+
+void EditorShell::SetCommandPressed(CommandId id, bool pressed) {
+    window_->SetCommandPressed(id, pressed);
+}
+
+void EditorShell::UpdateSaveCommand() {
+    if (editor_.docState == DocumentState::Unsaved)
+        SetCommandEnabled(CommandId::Save, true);
+    else if (editor_.docState == DocumentState::Saved)
+        SetCommandEnabled(CommandId::Save, false);
+}
+
+void EditorShell::HandleMapCanvasEvent(CanvasEvent kind, QPoint position) {
+    if (kind == CanvasEvent::Enter)
+        editor_.state.mouseInside = 1;
+    else if (kind == CanvasEvent::Leave)
+        editor_.state.mouseInside = 0;
+    ::HandleMapCanvasEvent(editor_, kind, position);
+    UpdateSaveCommand();
+}
+
+void EditorShell::HandlePickerEvent(CanvasEvent kind, QPoint position) {
+    if (kind == CanvasEvent::Enter)
+        editor_.state.mouseInside = 1;
+    else if (kind == CanvasEvent::Leave)
+        editor_.state.mouseInside = 0;
+    ::HandlePickerEvent(editor_, kind, position);
+    UpdateSaveCommand();
+}
+
+void EditorShell::HandleCommand(int id) {
+    if (!FindCommand(id))
+        return;
+    editor_.state.mouseInside = 0;
+    DocumentState& state = editor_.docState;
+    switch (CommandId(id)) {
+    case CommandId::New:
+        if (state == DocumentState::Unsaved) {
+            const Answer answer = prompter_.message(
+                kQuestionTitle, QStringLiteral("Current map isn't saved, do it now ?"),
+                Buttons::YesNoCancel);
+            if (answer == Answer::Cancel)
+                break;
+            if (answer == Answer::Yes)
+                SaveCurrentMap();
+            CloseWorkspace();
+        }
+        RunNewMapDialog();
+        if (state == DocumentState::Unsaved) {
+            OpenWorkspace();
+            DrawTilePicker(editor_);
+            DrawAllCells(editor_);
+        }
+        break;
+    case CommandId::Open:
+        OpenMapFile();
+        break;
+    case CommandId::Save:
+        SaveCurrentMap();
+        break;
+    case CommandId::SaveAs:
+        SaveMapAs(editor_, ChooseMapSavePath(editor_));
+        break;
+    case CommandId::Export:
+        ExportToMapFolder(editor_);
+        break;
+    case CommandId::ExportAs:
+        ExportMapAs(editor_,
+                    prompter_.saveFile(QStringLiteral("Export as..."), kMapFolder, kAssemblerFilter));
+        break;
+    case CommandId::Close:
+        if (state == DocumentState::Unsaved &&
+            prompter_.message(kQuestionTitle, kUnsavedQuestion, Buttons::YesNo) == Answer::Yes)
+            SaveCurrentMap();
+        CloseWorkspace();
+        break;
+    case CommandId::Quit:
+        RequestQuit();
+        LeaveLoopWhenIdle();
+        break;
+    case CommandId::Grid:
+        editor_.state.gridVisible = editor_.state.gridVisible == 0 ? 1 : 0;
+        SetCommandPressed(CommandId::Grid, editor_.state.gridVisible == 1);
+        RefreshView(editor_);
+        break;
+    case CommandId::MapParameters:
+        RunMapParametersDialog();
+        break;
+    case CommandId::Screenshot:
+        SaveScreenshot(editor_);
+        break;
+    case CommandId::ProjectParameters:
+    case CommandId::CreaturesEditor:
+    case CommandId::AttacksEditor:
+        // The project dialog and the list windows come with the project subsystem.
+        break;
+    case CommandId::About:
+        Notify(prompter_, QStringLiteral("About..."), AboutText());
+        break;
+    case CommandId::Pen:
+    case CommandId::Square:
+    case CommandId::Fill:
+        ChooseTool(CommandId(id));
+        break;
+    case CommandId::Zoom1:
+    case CommandId::Zoom2:
+    case CommandId::Zoom3:
+        ChooseZoom(CommandId(id));
+        break;
+    }
+    UpdateSaveCommand();
+}
+
+void EditorShell::OpenMapFile() {
+    const QString path = prompter_.openFile(QStringLiteral("Open..."), kMapFolder, kMapFilter);
+    if (path.isEmpty())
+        return;
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() <= 0) {
+        Notify(prompter_, QStringLiteral("Erreur FileSize()"),
+               QStringLiteral("Impossible d'ouvrir le fichier."));
+        return;
+    }
+    // Here the save always goes through the file dialog, even for a map with a file.
+    if (editor_.docState == DocumentState::Unsaved &&
+        prompter_.message(kQuestionTitle, kUnsavedQuestion, Buttons::YesNo) == Answer::Yes)
+        SaveMapAs(editor_, ChooseMapSavePath(editor_));
+    if (editor_.docState != DocumentState::NoMap)
+        CloseWorkspace();
+    LoadMap(editor_, path);
+    if (editor_.docState == DocumentState::Saved) {
+        OpenWorkspace();
+        DrawTilePicker(editor_);
+        DrawAllCells(editor_);
+    }
+}
+
+void EditorShell::ChooseTool(CommandId id) {
+    SetCommandPressed(CommandId::Pen, id == CommandId::Pen);
+    SetCommandPressed(CommandId::Square, id == CommandId::Square);
+    SetCommandPressed(CommandId::Fill, id == CommandId::Fill);
+    editor_.state.currentTool = id == CommandId::Pen      ? ToolKind::Pen
+                                : id == CommandId::Square ? ToolKind::Square
+                                                          : ToolKind::Fill;
+}
+
+void EditorShell::ChooseZoom(CommandId id) {
+    editor_.state.zoom = id == CommandId::Zoom1 ? 1 : id == CommandId::Zoom2 ? 2 : 3;
+    SetCommandPressed(CommandId::Zoom1, id == CommandId::Zoom1);
+    SetCommandPressed(CommandId::Zoom2, id == CommandId::Zoom2);
+    SetCommandPressed(CommandId::Zoom3, id == CommandId::Zoom3);
+    // The scroll area's inner size is the canvas's size.
+    workspace_->setMapCanvasSize(ZoomedSize(editor_.doc, editor_.state.zoom));
+    RefreshView(editor_);
+}
+
+void EditorShell::OpenWorkspace() {
+    workspace_->createStatusBar();
+    editor_.layer = BlackLayer(editor_.doc.width, editor_.doc.height);
+    editor_.shown = ShownView{};
+    editor_.pickerPicture = QImage();
+    for (CommandId id : MapCommands())
+        if (id != CommandId::Save)
+            SetCommandEnabled(id, true);
+    SetCommandPressed(CommandId::Pen, true);
+    SetCommandPressed(CommandId::Square, false);
+    SetCommandPressed(CommandId::Fill, false);
+    SetCommandPressed(CommandId::Zoom1, true);
+    SetCommandPressed(CommandId::Zoom2, false);
+    SetCommandPressed(CommandId::Zoom3, false);
+    SetCommandPressed(CommandId::Grid, false);
+    editor_.state.currentTool = ToolKind::Pen;
+    editor_.state.zoom = 1;
+    editor_.state.gridVisible = 0;
+    const QSize tileset = editor_.tileset.image.size();
+    workspace_->createAreas(tileset * 3, ZoomedSize(editor_.doc, 1));
+    LayoutWorkspace();
+}
+
+void EditorShell::CloseWorkspace() {
+    workspace_->removeStatusBar();
+    for (CommandId id : MapCommands())
+        SetCommandEnabled(id, false);
+    SetCommandPressed(CommandId::Zoom1, false);
+    SetCommandPressed(CommandId::Zoom2, false);
+    SetCommandPressed(CommandId::Zoom3, false);
+    workspace_->destroyAreas();
+    editor_.docState = DocumentState::NoMap;
+}
+
+void EditorShell::LayoutWorkspace() { workspace_->layout(); }
+
+void EditorShell::SaveCurrentMap() {
+    if (!editor_.doc.filePath.isEmpty())
+        SaveMap(editor_, editor_.doc.filePath);
+    else
+        SaveMapAs(editor_, ChooseMapSavePath(editor_));
+}
+
+void EditorShell::RunNewMapDialog() {
+    mapDialog_(window_.get(), QStringLiteral("New map"), MapDialogValues{},
+               [this](const MapDialogValues& v) {
+                   editor_.docState = DocumentState::Unsaved;
+                   ResetMapDocument(editor_.doc, v.name, v.width, v.height);
+               });
+}
+
+void EditorShell::RunMapParametersDialog() {
+    MapDocument& doc = editor_.doc;
+    const MapDialogValues initial{doc.name, std::clamp(doc.width, 12, 255),
+                                  std::clamp(doc.height, 8, 255)};
+    mapDialog_(window_.get(), QStringLiteral("Parameters"), initial,
+               [this, &doc](const MapDialogValues& v) {
+                   doc.name = v.name;
+                   // The top-left corner stays: growing adds tile 0 on the right and bottom.
+                   Grid resized = MakeGrid(v.width, v.height);
+                   for (int32_t x = 0; x < std::min(doc.width, v.width); ++x)
+                       for (int32_t y = 0; y < std::min(doc.height, v.height); ++y)
+                           resized.at(x, y) = doc.tiles.at(x, y);
+                   doc.tiles = std::move(resized);
+                   doc.width = v.width;
+                   doc.height = v.height;
+                   doc.backupTiles = MakeGrid(v.width, v.height);
+                   doc.previewTiles = MakeGrid(v.width, v.height);
+                   SaveCurrentMap();
+                   CloseWorkspace();
+                   LoadMap(editor_, doc.filePath);
+                   const bool readBack = editor_.docState == DocumentState::Saved;
+                   OpenWorkspace();
+                   DrawAllCells(editor_);
+                   DrawTilePicker(editor_);
+                   // A map that was not read back is never left marked saved.
+                   editor_.docState = readBack ? DocumentState::Saved : DocumentState::Unsaved;
+               });
+}
+
+int RunEditorSession(Prompter& prompter, const QStringList& arguments, MapDialogRunner mapDialog) {
+    EditorShell shell(prompter, std::move(mapDialog));
+    if (shell.StartUp())
+        shell.RunMainLoop(arguments);
+    shell.ShutDown();
+    return 0;
+}
+
+int RunEditor(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QFile::decodeName(argv[i]);
+    QtPrompter prompter;
+    return RunEditorSession(prompter, arguments, RunMapDialog);
+}

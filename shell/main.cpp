@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "shell/editor_shell.h"
+
+int main(int argc, char** argv) { return RunEditor(argc, argv); }

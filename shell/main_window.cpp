@@ -1,1 +1,132 @@
-// placeholder
+#include "shell/main_window.h"
+
+#include "shell/icons.h"
+
+#include <QCloseEvent>
+#include <QMenuBar>
+#include <QToolBar>
+
+MainWindow::MainWindow() {
+    setWindowTitle(QStringLiteral("Brindle v0.1"));
+    setWindowIcon(ProgramIcon());
+    workArea_ = new QWidget(this);
+    workArea_->setObjectName(QStringLiteral("WorkArea"));
+    setCentralWidget(workArea_);
+}
+
+void MainWindow::buildMenuBar() {
+    QMenuBar* bar = menuBar();
+    for (const MenuInfo& menuInfo : Menus()) {
+        QMenu* menu = bar->addMenu(QString::fromLatin1(menuInfo.title));
+        for (int id : menuInfo.items) {
+            if (id == 0) {
+                menu->addSeparator();
+                continue;
+            }
+            const CommandInfo* info = FindCommand(id);
+            QAction* action =
+                menu->addAction(LoadIcon(QString::fromLatin1(info->icon)), QString::fromLatin1(info->label));
+            action->setIconVisibleInMenu(true);
+            // Only Grid carries a check mark.
+            action->setCheckable(info->id == CommandId::Grid);
+            action->setEnabled(info->enabledAtStartUp);
+            connect(action, &QAction::triggered, this, [this, id] { emit commandTriggered(id); });
+            menuActions_[id] = action;
+        }
+    }
+}
+
+void MainWindow::buildToolBar() {
+    toolBar_ = new QToolBar(this);
+    toolBar_->setObjectName(QStringLiteral("ToolBar"));
+    toolBar_->setMovable(false);
+    toolBar_->setFloatable(false);
+    toolBar_->setIconSize(QSize(16, 16));
+    toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    toolBar_->setContextMenuPolicy(Qt::PreventContextMenu);
+    toolBar_->toggleViewAction()->setEnabled(false);
+    addToolBar(Qt::TopToolBarArea, toolBar_);
+    for (int id : ToolbarLayout()) {
+        if (id == 0) {
+            toolBar_->addSeparator();
+            continue;
+        }
+        const CommandInfo* info = FindCommand(id);
+        QAction* action = new QAction(LoadIcon(QString::fromLatin1(info->icon)),
+                                      QString::fromLatin1(info->label), toolBar_);
+        action->setToolTip(QString::fromLatin1(info->label));
+        action->setCheckable(info->button == ButtonKind::Toggle);
+        action->setEnabled(info->enabledAtStartUp);
+        // A toggle button's click flips it first; the command comes after.
+        connect(action, &QAction::triggered, this, [this, id] { emit commandTriggered(id); });
+        toolBar_->addAction(action);
+        toolbarActions_[id] = action;
+    }
+}
+
+void MainWindow::SetCommandEnabled(CommandId id, bool enabled) {
+    if (QAction* a = menuAction(id))
+        a->setEnabled(enabled);
+    if (QAction* a = toolbarAction(id))
+        a->setEnabled(enabled);
+}
+
+void MainWindow::SetCommandPressed(CommandId id, bool pressed) {
+    if (QAction* a = toolbarAction(id); a && a->isCheckable())
+        a->setChecked(pressed);
+    if (id == CommandId::Grid)
+        if (QAction* a = menuAction(id))
+            a->setChecked(pressed);
+}
+
+QAction* MainWindow::menuAction(CommandId id) const {
+    auto it = menuActions_.find(int(id));
+    return it == menuActions_.end() ? nullptr : it->second;
+}
+
+QAction* MainWindow::toolbarAction(CommandId id) const {
+    auto it = toolbarActions_.find(int(id));
+    return it == toolbarActions_.end() ? nullptr : it->second;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (closeAllowed_) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    emit closeRequested();
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    emit windowResized();
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        emit windowActivated();
+}
+
+QRect OpeningGeometry(const QRect& screen, QSize client, QMargins frame) {
+    const int framedWidth = client.width() + frame.left() + frame.right();
+    const int framedHeight = client.height() + frame.top() + frame.bottom();
+    QRect framed;
+    if (framedWidth > screen.width()) {
+        framed.setLeft(screen.left());
+        framed.setWidth(screen.width());
+    } else {
+        framed.setLeft(screen.left() + (screen.width() - framedWidth) / 2);
+        framed.setWidth(framedWidth);
+    }
+    if (framedHeight > screen.height()) {
+        framed.setTop(screen.top());
+        framed.setHeight(screen.height());
+    } else {
+        framed.setTop(screen.top() + (screen.height() - framedHeight) / 2);
+        framed.setHeight(framedHeight);
+    }
+    // Back to the client rectangle inside the frame.
+    return framed.marginsRemoved(frame);
+}

@@ -1,1 +1,214 @@
-// placeholder
+#include "view/render.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr QRgb kBlack = 0xff000000;
+constexpr QRgb kWhite = 0xffffffff;
+
+// Sets the pixels of view row y from x0 to x1 inclusive, clipped to the image's window.
+struct Canvas {
+    QImage& image;
+    QPoint origin;
+    QRect clip; // view pixels that may be drawn: the image's window within the view
+
+    void hline(int x0, int x1, int y, QRgb colour) {
+        if (y < clip.top() || y > clip.bottom())
+            return;
+        x0 = std::max(x0, clip.left());
+        x1 = std::min(x1, clip.right());
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y - origin.y()));
+        for (int x = x0; x <= x1; ++x)
+            row[x - origin.x()] = colour;
+    }
+    void vline(int x, int y0, int y1, QRgb colour) {
+        if (x < clip.left() || x > clip.right())
+            return;
+        y0 = std::max(y0, clip.top());
+        y1 = std::min(y1, clip.bottom());
+        for (int y = y0; y <= y1; ++y)
+            reinterpret_cast<QRgb*>(image.scanLine(y - origin.y()))[x - origin.x()] = colour;
+    }
+    void box(int left, int top, int right, int bottom, QRgb colour) {
+        hline(left, right, top, colour);
+        vline(left, top, bottom, colour);
+        vline(right, top, bottom, colour);
+        hline(left, right, bottom, colour);
+    }
+};
+
+Canvas MakeCanvas(QImage& image, QPoint origin, QSize viewSize) {
+    const QRect window(origin, image.size());
+    return Canvas{image, origin, window.intersected(QRect(QPoint(0, 0), viewSize))};
+}
+
+void MarkLayerChanged(Editor& editor, const QRect& rect) {
+    editor.shown.pendingLayerRect |= rect;
+}
+
+void Refresh(Editor& editor, bool withCursor) {
+    ShownView& shown = editor.shown;
+    const int zoom = editor.state.zoom;
+    const bool grid = editor.state.gridVisible != 0;
+    QRect changed;
+    if (zoom != shown.zoom || grid != shown.grid) {
+        changed = QRect(QPoint(0, 0), ViewSize(editor.layer, zoom));
+    } else {
+        const QRect& p = shown.pendingLayerRect;
+        if (!p.isEmpty())
+            changed = QRect(p.x() * zoom, p.y() * zoom, p.width() * zoom, p.height() * zoom);
+        if (shown.cursorShown)
+            changed |= CursorBoxRect(zoom, shown.cursorCell);
+    }
+    shown.zoom = zoom;
+    shown.grid = grid;
+    shown.pendingLayerRect = QRect();
+    shown.cursorShown = withCursor;
+    if (withCursor) {
+        shown.cursorCell = editor.state.cursorCell;
+        changed |= CursorBoxRect(zoom, shown.cursorCell);
+    }
+    changed &= QRect(QPoint(0, 0), ViewSize(editor.layer, zoom));
+    if (editor.host && !changed.isEmpty())
+        editor.host->updateMapView(changed);
+}
+
+} // namespace
+
+QSize ViewSize(const QImage& layer, int zoom) {
+    return zoom < 1 ? QSize() : QSize(layer.width() * zoom, layer.height() * zoom);
+}
+
+QRect CursorBoxRect(int zoom, Cell cell) {
+    const int s = 8 * zoom;
+    return QRect(s * cell.x, s * cell.y, s + 1, s + 1);
+}
+
+void DrawGrid(QImage& image, QPoint origin, QSize viewSize, int zoom) {
+    if (zoom < 1)
+        return;
+    Canvas canvas = MakeCanvas(image, origin, viewSize);
+    if (canvas.clip.isEmpty())
+        return;
+    const int s = 8 * zoom;
+    const int wv = viewSize.width(), hv = viewSize.height();
+    const int firstRow = std::max(1, (canvas.clip.top() + s - 1) / s);
+    for (int k = firstRow; k * s <= std::min(hv, canvas.clip.bottom()); ++k)
+        canvas.hline(0, wv, k * s, kGridGrey);
+    const int firstColumn = std::max(1, (canvas.clip.left() + s - 1) / s);
+    for (int k = firstColumn; k * s <= std::min(wv, canvas.clip.right()); ++k)
+        canvas.vline(k * s, 0, hv, kGridGrey);
+}
+
+void DrawCursorBox(QImage& image, QPoint origin, QSize viewSize, int zoom, Cell cell) {
+    if (zoom < 1)
+        return;
+    Canvas canvas = MakeCanvas(image, origin, viewSize);
+    if (!canvas.clip.intersects(CursorBoxRect(zoom, cell)))
+        return;
+    const int s = 8 * zoom;
+    const int x = s * cell.x, y = s * cell.y;
+    canvas.box(x, y, x + s, y + s, kBlack);
+    canvas.box(x + 1, y + 1, x + s - 1, y + s - 1, kWhite);
+    canvas.box(x + 2, y + 2, x + s - 2, y + s - 2, kBlack);
+}
+
+QImage RenderViewRect(const QImage& layer, int zoom, bool grid, std::optional<Cell> cursor,
+                      const QRect& rect) {
+    const QSize viewSize = ViewSize(layer, zoom);
+    const QRect area = rect.intersected(QRect(QPoint(0, 0), viewSize));
+    if (area.isEmpty())
+        return QImage();
+    QImage out(area.size(), QImage::Format_RGB32);
+    const int left = area.left(), right = area.right();
+    const int width = area.width();
+    const QRgb* sourceRow = nullptr;
+    int lastSourceY = -1;
+    QRgb* previous = nullptr;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto* target = reinterpret_cast<QRgb*>(out.scanLine(y - area.top()));
+        const int sy = y / zoom;
+        if (sy == lastSourceY) {
+            std::memcpy(target, previous, size_t(width) * sizeof(QRgb));
+        } else {
+            sourceRow = reinterpret_cast<const QRgb*>(layer.constScanLine(sy));
+            // Replicate whole source pixels, starting with the part of the first one inside.
+            int x = left;
+            int sx = x / zoom;
+            QRgb* t = target;
+            while (x <= right) {
+                const int runEnd = std::min(right, (sx + 1) * zoom - 1);
+                const QRgb colour = sourceRow[sx] | 0xff000000;
+                for (int i = x; i <= runEnd; ++i)
+                    *t++ = colour;
+                x = runEnd + 1;
+                ++sx;
+            }
+            lastSourceY = sy;
+        }
+        previous = target;
+    }
+    if (grid)
+        DrawGrid(out, area.topLeft(), viewSize, zoom);
+    if (cursor)
+        DrawCursorBox(out, area.topLeft(), viewSize, zoom, *cursor);
+    return out;
+}
+
+QImage RenderShownView(const Editor& editor, const QRect& rect) {
+    const ShownView& shown = editor.shown;
+    return RenderViewRect(editor.layer, shown.zoom, shown.grid,
+                          shown.cursorShown ? std::optional<Cell>(shown.cursorCell) : std::nullopt,
+                          rect);
+}
+
+void DrawCell(Editor& editor, int32_t x, int32_t y) {
+    QImage& layer = editor.layer;
+    if (!editor.doc.contains(x, y) || layer.isNull())
+        return;
+    if (int64_t(x) * 8 + 8 > layer.width() || int64_t(y) * 8 + 8 > layer.height())
+        return;
+    const QRect cell(8 * x, 8 * y, 8, 8);
+    const int32_t t = editor.doc.tiles.at(x, y);
+    const Tileset& tileset = editor.tileset;
+    const bool hasTile = tileset.hasTile(t);
+    for (int row = 0; row < 8; ++row) {
+        auto* target = reinterpret_cast<QRgb*>(layer.scanLine(8 * y + row)) + 8 * x;
+        if (!hasTile) {
+            std::fill(target, target + 8, kBlack);
+            continue;
+        }
+        const auto* source = reinterpret_cast<const QRgb*>(tileset.image.constScanLine(8 * t + row));
+        if (!tileset.hasAlpha) {
+            std::memcpy(target, source, 8 * sizeof(QRgb));
+            continue;
+        }
+        for (int i = 0; i < 8; ++i) {
+            // Premultiplied source over an opaque target.
+            const QRgb s = source[i];
+            const uint a = qAlpha(s), ia = 255 - a;
+            const QRgb d = target[i];
+            target[i] = qRgb(qRed(s) + (qRed(d) * ia + 127) / 255,
+                             qGreen(s) + (qGreen(d) * ia + 127) / 255,
+                             qBlue(s) + (qBlue(d) * ia + 127) / 255);
+        }
+    }
+    MarkLayerChanged(editor, cell);
+}
+
+void DrawAllCells(Editor& editor) {
+    if (editor.layer.isNull()) {
+        RefreshView(editor);
+        return;
+    }
+    for (int32_t x = 0; x < editor.doc.width; ++x)
+        for (int32_t y = 0; y < editor.doc.height; ++y)
+            DrawCell(editor, x, y);
+    RefreshView(editor);
+}
+
+void RefreshView(Editor& editor) { Refresh(editor, false); }
+
+void RefreshViewWithCursor(Editor& editor) { Refresh(editor, true); }

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDialog>
+#include <QString>
+#include <functional>
+
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+// What the New map and Parameters dialogs edit.
+struct MapDialogValues {
+    QByteArray name; // 8-bit, Latin-1
+    int width = 12;
+    int height = 8;
+};
+
+// The shared form of the map dialogs: name, width 12 to 255, height 8 to 255, Ok and Cancel.
+// Only Ok and Cancel end it; Ok is enabled exactly while the name is not empty.
+class MapDialog : public QDialog {
+    Q_OBJECT
+  public:
+    MapDialog(QWidget* parent, const QString& title, const MapDialogValues& initial);
+
+    MapDialogValues values() const;
+    QLineEdit* nameField() const { return name_; }
+    QSpinBox* widthBox() const { return width_; }
+    QSpinBox* heightBox() const { return height_; }
+    QPushButton* okButton() const { return ok_; }
+    QPushButton* cancelButton() const { return cancel_; }
+
+    // Runs on Ok while the window is still open.
+    std::function<void(const MapDialogValues&)> onOk;
+
+    void reject() override {} // no Escape, no close box: only Cancel ends the dialog
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void updateOk();
+
+    QLineEdit* name_;
+    QSpinBox* width_;
+    QSpinBox* height_;
+    QPushButton* ok_;
+    QPushButton* cancel_;
+};
+
+// Runs a map dialog modally over `parent`; `onOk` applies the result while it is open.
+// Returns whether Ok was clicked.
+using MapDialogRunner =
+    std::function<bool(QWidget* parent, const QString& title, const MapDialogValues& initial,
+                       const std::function<void(const MapDialogValues&)>& onOk)>;
+bool RunMapDialog(QWidget* parent, const QString& title, const MapDialogValues& initial,
+                  const std::function<void(const MapDialogValues&)>& onOk);

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "map/map_document.h"
+#include "shell/editor.h"
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+#include <cstdint>
+
+// The z80 assembler export: a label line, a size line and one .db line per row of cells.
+
+// Two upper-case hexadecimal digits: 0 to 255 give their byte, larger values the first two
+// digits of their hexadecimal form (300 gives "12"), negative values "FF".
+QByteArray HH(int32_t v);
+
+// The label name: the map's name lower-cased by Latin-1 rules, spaces turned into "_".
+QByteArray ExportLabel(const QByteArray& name);
+
+// Writes the .z80 text for the document. Returns false on a write error.
+bool WriteExportFile(QIODevice& device, const MapDocument& doc);
+
+// Writes the export to `path` as given, never destroying a previous file on failure;
+// "Can't export map." on failure. Changes nothing in the editor.
+void ExportMap(Editor& editor, const QString& path);
+
+// For a path the user chose: nothing when empty, otherwise the ".z80" extension rule, the
+// replace question, then ExportMap.
+void ExportMapAs(Editor& editor, const QString& path);
+
+// The Export command: map/<name>.z80 without a question. A name that is not a plain file
+// name (it holds a slash, a backslash or a 0x00 byte) writes nothing and shows the failure.
+void ExportToMapFolder(Editor& editor);

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "map/map_dialog.h"
+#include "shell/commands.h"
+#include "shell/editor.h"
+#include "view/canvas_event.h"
+
+#include <QFont>
+#include <QObject>
+#include <QStringList>
+#include <memory>
+
+class MainWindow;
+class Workspace;
+
+// The editor at run time: start-up, the main loop with its command dispatch and
+// unsaved-changes questions, the workspace's opening and closing, and shutdown.
+class EditorShell : public QObject {
+    Q_OBJECT
+  public:
+    explicit EditorShell(Prompter& prompter, MapDialogRunner mapDialog = RunMapDialog);
+    ~EditorShell() override;
+
+    // Opens the main window and loads the tileset. False after a failure was shown.
+    bool StartUp();
+    // Opens the map named by the first argument, runs until quitting was requested and no
+    // event is waiting, then asks the last unsaved-changes question.
+    void RunMainLoop(const QStringList& arguments);
+    // Opens the command line's map; the first part of the main loop.
+    void OpenCommandLineMap(const QStringList& arguments);
+    void ShutDown();
+
+    void HandleCommand(int id);
+    void HandleMapCanvasEvent(CanvasEvent kind, QPoint position);
+    void HandlePickerEvent(CanvasEvent kind, QPoint position);
+
+    void OpenWorkspace();
+    void CloseWorkspace();
+    void LayoutWorkspace();
+
+    void SaveCurrentMap();
+    void RunNewMapDialog();
+    void RunMapParametersDialog();
+    // Save follows the document: enabled exactly while the map is unsaved.
+    void UpdateSaveCommand();
+
+    void RequestQuit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+
+    Editor& editor() { return editor_; }
+    MainWindow* window() const { return window_.get(); }
+    Workspace* workspace() const { return workspace_.get(); }
+    QFont controlFont() const { return controlFont_; }
+
+  private:
+    void SetCommandEnabled(CommandId id, bool enabled);
+    void SetCommandPressed(CommandId id, bool pressed);
+    void ChooseTool(CommandId id);
+    void ChooseZoom(CommandId id);
+    void OpenMapFile();
+    void SetDefaultFont();
+    void LeaveLoopWhenIdle();
+
+    Editor editor_;
+    Prompter& prompter_;
+    MapDialogRunner mapDialog_;
+    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<Workspace> workspace_;
+    QFont controlFont_;
+    bool quitRequested_ = false;
+    bool leaving_ = false;
+    class QEventLoop* loop_ = nullptr;
+};
+
+// One run of the editor: start-up, main loop, shutdown. Always returns 0, also after a
+// start-up failure.
+int RunEditorSession(Prompter& prompter, const QStringList& arguments, MapDialogRunner mapDialog);
+// The whole program, with the toolkit's message boxes and dialogs.
+int RunEditor(int argc, char** argv);

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "shell/commands.h"
+
+#include <QMainWindow>
+#include <map>
+
+class QAction;
+class QToolBar;
+
+// The editor's main window: menu bar, toolbar and the area the workspace fills.
+// Menu items and toolbar buttons are separate objects that change together.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+  public:
+    MainWindow();
+
+    void buildMenuBar();
+    void buildToolBar();
+
+    void SetCommandEnabled(CommandId id, bool enabled);
+    // Sets a toggle button's pressed state without delivering the command; for Grid also the
+    // menu item's check mark.
+    void SetCommandPressed(CommandId id, bool pressed);
+
+    QAction* menuAction(CommandId id) const;
+    QAction* toolbarAction(CommandId id) const; // nullptr for Quit and About
+    QToolBar* toolBar() const { return toolBar_; }
+    QWidget* workArea() const { return workArea_; }
+
+    // At shutdown the window really closes; before, the close box only requests quitting.
+    void allowClose() { closeAllowed_ = true; }
+
+  signals:
+    void commandTriggered(int id);
+    void closeRequested();
+    void windowResized();
+    void windowActivated();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    QToolBar* toolBar_ = nullptr;
+    QWidget* workArea_ = nullptr;
+    std::map<int, QAction*> menuActions_;
+    std::map<int, QAction*> toolbarActions_;
+    bool closeAllowed_ = false;
+};
+
+// The window's opening geometry: an 800 x 500 client area centred on the screen, made as
+// wide or tall as the screen and put at its edge where it would not fit.
+QRect OpeningGeometry(const QRect& screen, QSize client, QMargins frame);

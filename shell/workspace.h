@@ -1,0 +1,65 @@
+#pragma once
+
+#include "shell/editor.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStatusBar>
+
+class MainWindow;
+class MapCanvas;
+class PickerCanvas;
+class QLabel;
+class QScrollArea;
+class QStatusBar;
+
+// The widgets of the map workspace: the status bar with its three fields, the picker's and
+// the map's scroll areas with their canvases. They exist exactly while a map is open.
+class Workspace : public QObject, public ViewHost {
+    Q_OBJECT
+  public:
+    Workspace(MainWindow& window, Editor& editor);
+    ~Workspace() override;
+
+    void createStatusBar();
+    void removeStatusBar();
+    // The scroll areas with their canvases, sized for the tileset and LayerImage.
+    void createAreas(QSize pickerSize, QSize mapSize);
+    void destroyAreas();
+    // Both areas fill the height between toolbar and status bar: the picker 44 wide at x 1,
+    // the map from x 46 to 1 pixel before the right edge.
+    void layout();
+    void setMapCanvasSize(QSize size);
+
+    bool isOpen() const { return mapArea_ != nullptr; }
+    QScrollArea* pickerArea() const { return pickerArea_; }
+    QScrollArea* mapArea() const { return mapArea_; }
+    MapCanvas* mapCanvas() const { return mapCanvas_; }
+    PickerCanvas* pickerCanvas() const { return pickerCanvas_; }
+    QStatusBar* statusBar() const { return statusBar_; }
+    QLabel* statusField(int index) const;
+
+    // ViewHost
+    void updateMapView(const QRect& viewRect) override;
+    void updatePicker() override;
+    void setStatusTileText(const QString& text) override;
+    void setStatusTileImage(const QImage& image) override;
+    void setStatusPosition(const QString& text) override;
+
+  signals:
+    void mapCanvasEvent(int kind, QPoint position);
+    void pickerCanvasEvent(int kind, QPoint position);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    MainWindow& window_;
+    Editor& editor_;
+    QPointer<QStatusBar> statusBar_;
+    QLabel* fields_[3] = {nullptr, nullptr, nullptr};
+    QScrollArea* pickerArea_ = nullptr;
+    QScrollArea* mapArea_ = nullptr;
+    PickerCanvas* pickerCanvas_ = nullptr;
+    MapCanvas* mapCanvas_ = nullptr;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "tests/test_support.h"
+#include "view/render.h"
+
+#include <optional>
+
+// The view as a plain whole image: LayerImage copied, scaled by replication, grid lines
+// drawn on every multiple of the cell size and the three cursor boxes, all clipped.
+QImage ReferenceView(const QImage& layer, int zoom, bool grid, std::optional<Cell> cursor);
+
+// A view host that keeps a screen: every repaint request renders that part of the shown
+// view into it, the way the canvas does.
+class ScreenHost : public RecordingViewHost {
+  public:
+    explicit ScreenHost(const Editor& editor) : editor_(editor) {}
+    void updateMapView(const QRect& rect) override;
+    // Starts the screen afresh for the editor's current view size, all black.
+    void reset();
+    QImage screen;
+
+  private:
+    const Editor& editor_;
+};
+
+// An editor with an open map of the given size, a tileset of `tiles` tiles, zoom 1 and
+// every cell drawn.
+void OpenTestMap(Editor& editor, int width, int height, int tiles = 8);

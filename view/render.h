@@ -1,0 +1,38 @@
+#pragma once
+
+#include "shell/editor.h"
+
+#include <QImage>
+#include <QRect>
+#include <optional>
+
+constexpr QRgb kGridGrey = 0xffc0c0c0;
+
+// The view of the map: LayerImage scaled by `zoom` through pixel replication, the grid on
+// the first pixel row and column of every cell but those of the first row and column, and
+// the cursor box over it. Renders only `rect` (view pixels, clipped to the view); the result
+// is rect-sized and equals that part of the whole view image pixel for pixel.
+QImage RenderViewRect(const QImage& layer, int zoom, bool grid, std::optional<Cell> cursor,
+                      const QRect& rect);
+
+// Grid lines and cursor box drawn onto `image`, which holds the view rectangle starting at
+// `origin`; lines are clipped to both that image and the view of size `viewSize`.
+void DrawGrid(QImage& image, QPoint origin, QSize viewSize, int zoom);
+void DrawCursorBox(QImage& image, QPoint origin, QSize viewSize, int zoom, Cell cell);
+
+// The size of the view at the given zoom, and the view rectangle a cursor box touches.
+QSize ViewSize(const QImage& layer, int zoom);
+QRect CursorBoxRect(int zoom, Cell cell);
+
+// Draws cell (x, y)'s tile into LayerImage; cells outside the map are ignored. A tile with no
+// full 8 x 8 block in the tileset is drawn black; a tileset with alpha blends over the cell.
+void DrawCell(Editor& editor, int32_t x, int32_t y);
+// Every cell, column by column, then RefreshView.
+void DrawAllCells(Editor& editor);
+// Shows the view without the cursor box, or with the box on cursorCell. Only what changed
+// since the last refresh is repainted.
+void RefreshView(Editor& editor);
+void RefreshViewWithCursor(Editor& editor);
+
+// What the canvas shows now: the view as the last refresh left it.
+QImage RenderShownView(const Editor& editor, const QRect& rect);

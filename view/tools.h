@@ -1,0 +1,20 @@
+#pragma once
+
+#include "shell/editor.h"
+#include "view/canvas_event.h"
+
+#include <QPoint>
+
+// Turns an event of MapCanvas (position relative to the canvas, possibly outside it while a
+// button is held) into painting, picking and the position text.
+void HandleMapCanvasEvent(Editor& editor, CanvasEvent kind, QPoint position);
+
+// Ends a stroke; a Square stroke commits the rectangle last shown.
+void EndStroke(Editor& editor);
+
+// Changes every cell joined to (x, y) by edge-sharing cells holding targetTile to newTile.
+// Keeps its pending cells in a work list, so any region size is safe.
+void FloodFill(Editor& editor, int32_t x, int32_t y, int32_t newTile, int32_t targetTile);
+
+// "town(3, 12)": the map's name and a cell.
+QString PositionText(const QByteArray& name, Cell cell);
