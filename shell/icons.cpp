@@ -1,10 +1,23 @@
 #include "shell/icons.h"
 
+#include <QDir>
+
+// The icons live in a static library: their resource must be registered explicitly.
+static void RegisterIconResources() {
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(resources);
+        return true;
+    }();
+    (void)registered;
+}
+
 QIcon LoadIcon(const QString& fileName) {
+    RegisterIconResources();
     return QIcon(QStringLiteral(":/icons/") + fileName);
 }
 
 QIcon ProgramIcon() {
+    RegisterIconResources();
     QIcon icon;
     for (int size : {16, 24, 32, 48})
         icon.addFile(QStringLiteral(":/icons/brindle-%1.png").arg(size), QSize(size, size));

@@ -1,1 +1,252 @@
-// placeholder
+#include "view/tileset.h"
+
+#include <QFile>
+#include <algorithm>
+#include <bit>
+#include <climits>
+
+namespace {
+
+constexpr quint32 kBiRgb = 0;
+constexpr quint32 kBiRle8 = 1;
+constexpr quint32 kBiRle4 = 2;
+constexpr quint32 kBiBitfields = 3;
+constexpr quint32 kBiAlphaBitfields = 6;
+
+constexpr qint64 kFileHeaderSize = 14;
+constexpr qint64 kCoreHeaderSize = 12; // the old OS/2 header with 16-bit sizes
+constexpr qint64 kInfoHeaderSize = 40;
+
+// Little-endian reads that fail instead of going past the end of the file's bytes.
+class Bytes {
+  public:
+    explicit Bytes(const QByteArray& data) : data_(data) {}
+
+    bool has(qint64 offset, qint64 count) const {
+        return offset >= 0 && count >= 0 && offset <= data_.size() &&
+               count <= data_.size() - offset;
+    }
+    const uchar* at(qint64 offset) const {
+        return reinterpret_cast<const uchar*>(data_.constData()) + offset;
+    }
+    bool u16(qint64 offset, quint32& value) const {
+        if (!has(offset, 2))
+            return false;
+        const uchar* p = at(offset);
+        value = quint32(p[0]) | quint32(p[1]) << 8;
+        return true;
+    }
+    bool u32(qint64 offset, quint32& value) const {
+        if (!has(offset, 4))
+            return false;
+        const uchar* p = at(offset);
+        value = quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
+        return true;
+    }
+
+  private:
+    const QByteArray& data_;
+};
+
+struct BmpHeader {
+    qint64 offBits = 0;
+    qint64 headerSize = 0;
+    qint64 width = 0;
+    qint64 height = 0; // negative for a top-down bitmap
+    int bitCount = 0;
+    quint32 compression = kBiRgb;
+    qint64 coloursUsed = 0;
+
+    qint64 rows() const { return height < 0 ? -height : height; }
+    qint64 stride() const { return (width * bitCount + 31) / 32 * 4; }
+};
+
+bool ReadHeader(const Bytes& bytes, BmpHeader& h) {
+    quint32 magic = 0, offBits = 0, headerSize = 0;
+    if (!bytes.u16(0, magic) || magic != 0x4d42 || !bytes.u32(10, offBits) ||
+        !bytes.u32(14, headerSize) || !bytes.has(kFileHeaderSize, headerSize))
+        return false;
+    h.offBits = offBits;
+    h.headerSize = headerSize;
+    quint32 width = 0, height = 0, bitCount = 0;
+    if (headerSize == kCoreHeaderSize) {
+        if (!bytes.u16(18, width) || !bytes.u16(20, height) || !bytes.u16(24, bitCount))
+            return false;
+        h.width = width;
+        h.height = height;
+    } else if (headerSize >= 16) {
+        if (!bytes.u32(18, width) || !bytes.u32(22, height) || !bytes.u16(28, bitCount))
+            return false;
+        h.width = qint32(width);
+        h.height = qint32(height);
+        quint32 value = 0;
+        if (headerSize >= 20 && bytes.u32(30, value))
+            h.compression = value;
+        if (headerSize >= 36 && bytes.u32(46, value))
+            h.coloursUsed = value;
+    } else {
+        return false;
+    }
+    h.bitCount = int(bitCount);
+    static constexpr int kDepths[] = {1, 4, 8, 16, 24, 32};
+    return h.width > 0 && h.height != 0 && h.rows() <= INT_MAX && h.width <= INT_MAX &&
+           std::find(std::begin(kDepths), std::end(kDepths), h.bitCount) != std::end(kDepths);
+}
+
+// Walks an RLE4 or RLE8 stream: true when it ends with its end-of-bitmap mark, or reaches the
+// last row, without running out of bytes in the middle.
+bool RleComplete(const Bytes& bytes, qint64 pos, const BmpHeader& h) {
+    qint64 x = 0, y = 0;
+    const qint64 rows = h.rows();
+    while (y < rows) {
+        if (!bytes.has(pos, 2))
+            return y == rows - 1 && x >= h.width;
+        const uchar count = bytes.at(pos)[0];
+        const uchar code = bytes.at(pos)[1];
+        pos += 2;
+        if (count > 0) {
+            x += count;
+        } else if (code == 0) { // end of line
+            x = 0;
+            ++y;
+        } else if (code == 1) { // end of bitmap
+            return true;
+        } else if (code == 2) { // delta
+            if (!bytes.has(pos, 2))
+                return false;
+            x += bytes.at(pos)[0];
+            y += bytes.at(pos)[1];
+            pos += 2;
+        } else { // a literal run, padded to a whole 16-bit word
+            qint64 size = h.bitCount == 8 ? code : (code + 1) / 2;
+            size = (size + 1) & ~qint64(1);
+            if (!bytes.has(pos, size))
+                return false;
+            pos += size;
+            x += code;
+        }
+    }
+    return true;
+}
+
+// Whether the file holds all the pixel data its header announces. The reader of the other
+// depths would otherwise accept a cut-off file and fill the missing rows.
+bool PixelDataComplete(const Bytes& bytes, const BmpHeader& h) {
+    qint64 start = kFileHeaderSize + h.headerSize;
+    if (h.headerSize == kInfoHeaderSize && h.compression == kBiBitfields)
+        start += 12;
+    else if (h.headerSize == kInfoHeaderSize && h.compression == kBiAlphaBitfields)
+        start += 16;
+    if (h.bitCount <= 8) {
+        const qint64 colours =
+            h.coloursUsed > 0 ? std::min<qint64>(h.coloursUsed, 256) : qint64(1) << h.bitCount;
+        start += colours * (h.headerSize == kCoreHeaderSize ? 3 : 4);
+    }
+    start = std::max(start, h.offBits);
+    if (h.compression == kBiRgb || h.compression == kBiBitfields)
+        return bytes.has(start, h.stride() * h.rows());
+    if ((h.compression == kBiRle8 && h.bitCount == 8) ||
+        (h.compression == kBiRle4 && h.bitCount == 4))
+        return RleComplete(bytes, start, h);
+    return true;
+}
+
+// One channel of a 32-bit pixel scaled to 8 bits.
+uint Channel(quint32 pixel, quint32 mask) {
+    if (mask == 0)
+        return 0;
+    const int shift = std::countr_zero(mask);
+    const int bits = std::bit_width(mask >> shift);
+    const quint64 value = (pixel & mask) >> shift;
+    if (bits >= 8)
+        return uint(value >> (bits - 8));
+    return uint(value * 255 / ((quint64(1) << bits) - 1));
+}
+
+// 32-bit bitmaps are decoded here, since their fourth byte is the alpha channel.
+bool Decode32(const Bytes& bytes, const BmpHeader& h, Tileset& out) {
+    if (h.headerSize < kInfoHeaderSize || h.offBits < kFileHeaderSize + h.headerSize)
+        return false;
+    quint32 red = 0x00ff0000, green = 0x0000ff00, blue = 0x000000ff, alpha = 0xff000000;
+    if (h.compression == kBiBitfields || h.compression == kBiAlphaBitfields) {
+        if (h.headerSize == 64) // OS/2 2.x: 3 means Huffman coding there
+            return false;
+        // The masks follow the 40-byte header or are part of a longer one, at the same place.
+        if (!bytes.u32(54, red) || !bytes.u32(58, green) || !bytes.u32(62, blue))
+            return false;
+        alpha = 0;
+        if ((h.headerSize >= 56 || h.compression == kBiAlphaBitfields) && !bytes.u32(66, alpha))
+            return false;
+    } else if (h.compression != kBiRgb) {
+        return false;
+    }
+    const qint64 rows = h.rows();
+    const qint64 stride = h.width * 4;
+    if (!bytes.has(h.offBits, stride * rows))
+        return false;
+    QImage image(int(h.width), int(rows), QImage::Format_ARGB32);
+    if (image.isNull())
+        return false;
+    bool anyAlpha = false;
+    for (qint64 r = 0; r < rows; ++r) {
+        const uchar* src = bytes.at(h.offBits + r * stride);
+        const int y = int(h.height < 0 ? r : rows - 1 - r);
+        auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (qint64 x = 0; x < h.width; ++x, src += 4) {
+            const quint32 v = quint32(src[0]) | quint32(src[1]) << 8 | quint32(src[2]) << 16 |
+                              quint32(src[3]) << 24;
+            const uint a = Channel(v, alpha);
+            anyAlpha = anyAlpha || a != 0;
+            dst[x] =
+                qRgba(int(Channel(v, red)), int(Channel(v, green)), int(Channel(v, blue)), int(a));
+        }
+    }
+    if (anyAlpha) {
+        out.image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        out.hasAlpha = true;
+        return true;
+    }
+    // All alpha bytes zero: the bitmap is an opaque one.
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            row[x] |= 0xff000000;
+    }
+    image.reinterpretAsFormat(QImage::Format_RGB32);
+    out.image = image;
+    out.hasAlpha = false;
+    return true;
+}
+
+} // namespace
+
+bool LoadTileset(const QString& path, Tileset& out) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    const Bytes bytes(data);
+    BmpHeader header;
+    if (!ReadHeader(bytes, header))
+        return false;
+    if (header.bitCount == 32) {
+        Tileset result;
+        if (!Decode32(bytes, header, result))
+            return false;
+        out = result;
+        return true;
+    }
+    if (!PixelDataComplete(bytes, header))
+        return false;
+    QImage image;
+    if (!image.loadFromData(data, "BMP"))
+        return false;
+    image = image.convertToFormat(QImage::Format_RGB32);
+    if (image.isNull())
+        return false;
+    out.image = image;
+    out.hasAlpha = false;
+    return true;
+}

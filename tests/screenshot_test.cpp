@@ -1,0 +1,282 @@
+#include "tests/test_support.h"
+#include "view/screenshot.h"
+#include "view/sound.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+void PutLe(QByteArray& out, quint32 v, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.append(char((v >> (8 * i)) & 0xff));
+}
+
+// A short 16-bit mono PCM WAV file.
+QByteArray MakeWav() {
+    const int samples = 400;
+    QByteArray out("RIFF");
+    PutLe(out, 36 + samples * 2, 4);
+    out += "WAVEfmt ";
+    PutLe(out, 16, 4);
+    PutLe(out, 1, 2);     // PCM
+    PutLe(out, 1, 2);     // mono
+    PutLe(out, 8000, 4);  // sample rate
+    PutLe(out, 16000, 4); // bytes per second
+    PutLe(out, 2, 2);     // block align
+    PutLe(out, 16, 2);    // bits per sample
+    out += "data";
+    PutLe(out, samples * 2, 4);
+    for (int i = 0; i < samples; ++i)
+        PutLe(out, quint32(qint16((i % 40) * 400 - 8000)) & 0xffff, 2);
+    return out;
+}
+
+// Tells whether a file was opened, which is how playing a sound shows without a device.
+class OpenWatch {
+  public:
+    explicit OpenWatch(const QString& path) {
+        fd_ = inotify_init1(IN_NONBLOCK);
+        if (fd_ >= 0)
+            inotify_add_watch(fd_, QFile::encodeName(path).constData(), IN_OPEN);
+    }
+    ~OpenWatch() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    bool valid() const { return fd_ >= 0; }
+    bool opened() {
+        char buffer[4096];
+        bool any = false;
+        while (read(fd_, buffer, sizeof buffer) > 0)
+            any = true;
+        return any;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+// Collects whatever the process writes to stderr while it lives.
+class StderrCapture {
+  public:
+    explicit StderrCapture(const QString& file) {
+        std::fflush(stderr);
+        saved_ = dup(2);
+        const int fd =
+            open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 2);
+        close(fd);
+    }
+    ~StderrCapture() {
+        std::fflush(stderr);
+        dup2(saved_, 2);
+        close(saved_);
+    }
+
+  private:
+    int saved_ = -1;
+};
+
+class ScreenshotTest : public InTempDir {
+  protected:
+    void SetUp() override {
+        InTempDir::SetUp();
+        editor.prompter = &prompter;
+        // A 3 x 2 map at 8 pixels per cell; the view shows it zoomed, with grid and cursor.
+        editor.layer = QImage(24, 16, QImage::Format_RGB32);
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 24; ++x)
+                editor.layer.setPixel(x, y, qRgb(x * 10, y * 15, (x + y) * 5));
+        editor.state.zoom = 3;
+        editor.state.gridVisible = 1;
+        editor.state.cursorCell = {1, 1};
+        editor.shown.cursorShown = true;
+        WriteAll(path("ding.wav"), MakeWav());
+    }
+
+    void ExpectScreenshotAt(const QString& name) {
+        const QByteArray bytes = ReadAll(path(name));
+        ASSERT_TRUE(bytes.startsWith("\x89PNG\r\n\x1a\n")) << name.toStdString();
+        QImage saved;
+        ASSERT_TRUE(saved.loadFromData(bytes, "PNG"));
+        EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), editor.layer);
+    }
+
+    Editor editor;
+    ScriptedPrompter prompter;
+};
+
+TEST_F(ScreenshotTest, WritesTheLayerAtEightPixelsPerCellAndPlaysTheSound) {
+    OpenWatch sound(path("ding.wav"));
+    ASSERT_TRUE(sound.valid());
+    prompter.files = {QStringLiteral("shot")};
+    SaveScreenshot(editor);
+
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].kind, "save");
+    EXPECT_EQ(prompter.shown[0].title, "Save as...");
+    EXPECT_EQ(prompter.shown[0].text, ""); // the working directory, no file name
+    EXPECT_EQ(prompter.shown[0].filter.label, "Image (*.png)");
+    EXPECT_EQ(prompter.shown[0].filter.pattern, "*.png");
+    ExpectScreenshotAt(QStringLiteral("shot.png"));
+    EXPECT_EQ(FilesIn(dir.path()), QStringList({"ding.wav", "shot.png"}));
+    EXPECT_TRUE(sound.opened());
+}
+
+TEST_F(ScreenshotTest, AppendsPngUnlessTheNameContainsIt) {
+    ASSERT_TRUE(QDir().mkdir(path("shots.png")));
+    const struct {
+        const char* chosen;
+        const char* written;
+    } cases[] = {
+        {"map", "map.png"},
+        {"map.png", "map.png"},
+        {"map.PNG", "map.PNG.png"},
+        {"old.png.txt", "old.png.txt"},
+        {"shots.png/first", "shots.png/first"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        prompter.files = {QString::fromLatin1(c.chosen)};
+        SaveScreenshot(editor);
+        ExpectScreenshotAt(QString::fromLatin1(c.written));
+        QFile::remove(path(QString::fromLatin1(c.written)));
+    }
+    EXPECT_TRUE(prompter.messages().isEmpty());
+    EXPECT_EQ(FilesIn(dir.path()), QStringList({"ding.wav"}));
+}
+
+TEST_F(ScreenshotTest, CancelWritesNothing) {
+    OpenWatch sound(path("ding.wav"));
+    SaveScreenshot(editor); // no file name scripted: the dialog is cancelled
+    EXPECT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(FilesIn(dir.path()), QStringList({"ding.wav"}));
+    EXPECT_FALSE(sound.opened());
+}
+
+TEST_F(ScreenshotTest, AsksBeforeReplacingOnlyANonEmptyFile) {
+    // Yes replaces a non-empty file after the question.
+    WriteAll(path("a.png"), "old picture");
+    prompter.files = {QStringLiteral("a.png")};
+    prompter.answers = {Answer::Yes};
+    SaveScreenshot(editor);
+    ASSERT_EQ(prompter.shown.size(), 2u);
+    EXPECT_EQ(prompter.shown[1].title, "Error");
+    EXPECT_EQ(prompter.shown[1].text, "File already exists. Replace it ?");
+    EXPECT_EQ(prompter.shown[1].buttons, Buttons::YesNo);
+    ExpectScreenshotAt(QStringLiteral("a.png"));
+
+    // No leaves the file as it was and plays nothing.
+    prompter.shown.clear();
+    WriteAll(path("b.png"), "keep me");
+    OpenWatch sound(path("ding.wav"));
+    prompter.files = {QStringLiteral("b")};
+    prompter.answers = {Answer::No};
+    SaveScreenshot(editor);
+    EXPECT_EQ(prompter.messages(), QStringList({"Error: File already exists. Replace it ?"}));
+    EXPECT_EQ(ReadAll(path("b.png")), "keep me");
+    EXPECT_FALSE(sound.opened());
+
+    // An empty file is replaced without a question.
+    prompter.shown.clear();
+    WriteAll(path("c.png"), QByteArray());
+    prompter.files = {QStringLiteral("c.png")};
+    SaveScreenshot(editor);
+    EXPECT_TRUE(prompter.messages().isEmpty());
+    ExpectScreenshotAt(QStringLiteral("c.png"));
+    EXPECT_TRUE(sound.opened());
+    EXPECT_EQ(FilesIn(dir.path()), QStringList({"a.png", "b.png", "c.png", "ding.wav"}));
+}
+
+TEST_F(ScreenshotTest, AFolderUnderTheNameIsAFailureWithoutMessageOrSound) {
+    ASSERT_TRUE(QDir().mkdir(path("shot.png")));
+    OpenWatch sound(path("ding.wav"));
+    prompter.files = {QStringLiteral("shot")};
+    SaveScreenshot(editor);
+    EXPECT_TRUE(prompter.messages().isEmpty());
+    EXPECT_TRUE(QFileInfo(path("shot.png")).isDir());
+    EXPECT_TRUE(QDir(path("shot.png")).isEmpty());
+    EXPECT_EQ(FilesIn(dir.path()), QStringList({"ding.wav"}));
+    EXPECT_FALSE(sound.opened());
+}
+
+// Limits the size of files this process may write while it lives; going over fails with
+// EFBIG instead of killing the process.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved_;
+        limited.rlim_cur = bytes;
+        ok_ = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    bool ok() const { return ok_; }
+
+  private:
+    rlimit saved_{};
+    void (*previousHandler_)(int) = nullptr;
+    bool ok_ = false;
+};
+
+TEST_F(ScreenshotTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
+    // Noise compresses badly: the PNG is far larger than the limit below.
+    editor.layer = QImage(256, 256, QImage::Format_RGB32);
+    quint32 state = 7;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            state = state * 1664525u + 1013904223u;
+            editor.layer.setPixel(x, y, 0xff000000 | (state >> 8));
+        }
+    WriteAll(path("shot.png"), "old picture");
+    OpenWatch sound(path("ding.wav"));
+    prompter.files = {QStringLiteral("shot.png")};
+    prompter.answers = {Answer::Yes};
+    bool limited = false;
+    {
+        FileSizeLimit limit(4096); // nothing is checked before the limit is lifted again
+        limited = limit.ok();
+        if (limited)
+            SaveScreenshot(editor);
+    }
+    ASSERT_TRUE(limited);
+    EXPECT_EQ(prompter.messages(), QStringList({"Error: File already exists. Replace it ?"}));
+    EXPECT_EQ(ReadAll(path("shot.png")), "old picture");
+    EXPECT_EQ(FilesIn(dir.path()), QStringList({"ding.wav", "shot.png"}));
+    EXPECT_FALSE(sound.opened());
+}
+
+TEST_F(ScreenshotTest, SoundProblemsDoNotStopTheScreenshotAndPrintNothing) {
+    WriteAll(path("noise.wav"), QByteArray("RIFF\x10\0\0\0WAVEjunkjunkjunk", 24));
+    ASSERT_TRUE(QDir().mkdir(path("folder.wav")));
+    // With no sound device in the tests, even the good file only tries the device.
+    const char* sounds[] = {"missing.wav", "noise.wav", "folder.wav", "ding.wav", ""};
+    for (const char* sound : sounds) {
+        SCOPED_TRACE(sound);
+        editor.soundFile = QString::fromLatin1(sound);
+        QFile::remove(path("shot.png"));
+        prompter.files = {QStringLiteral("shot.png")};
+        {
+            StderrCapture capture(path("stderr.txt"));
+            SaveScreenshot(editor);
+            PlaySoundSync(editor.soundFile);
+        }
+        EXPECT_EQ(ReadAll(path("stderr.txt")), QByteArray());
+        ExpectScreenshotAt(QStringLiteral("shot.png"));
+    }
+    EXPECT_TRUE(prompter.messages().isEmpty());
+}
+
+} // namespace

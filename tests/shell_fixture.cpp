@@ -1,0 +1,65 @@
+#include "tests/shell_fixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+MapDialogRunner ScriptedMapDialog::runner() {
+    return [this](QWidget*, const QString& title, const MapDialogValues& initial,
+                  const std::function<void(const MapDialogValues&)>& onOk) {
+        shown.emplace_back(title, initial);
+        if (replies.empty()) {
+            ADD_FAILURE() << "unexpected map dialog " << title.toStdString();
+            return false;
+        }
+        const std::optional<MapDialogValues> reply = replies.front();
+        replies.pop_front();
+        if (!reply)
+            return false;
+        onOk(*reply);
+        return true;
+    };
+}
+
+void ShellTest::SetUp() {
+    InTempDir::SetUp();
+    QDir().mkpath(QStringLiteral("tiles"));
+    QDir().mkpath(QStringLiteral("map"));
+    ASSERT_TRUE(MakeTilesetImage(8).save(QStringLiteral("tiles/tiles.bmp"), "BMP"));
+    shell = std::make_unique<EditorShell>(prompter, dialogs.runner());
+    ASSERT_TRUE(shell->StartUp());
+    editor = &shell->editor();
+    window = shell->window();
+    Settle();
+}
+
+void ShellTest::TearDown() {
+    shell.reset();
+    EXPECT_TRUE(prompter.answers.empty()) << "unused answers";
+    EXPECT_TRUE(dialogs.replies.empty()) << "unused dialog replies";
+    InTempDir::TearDown();
+}
+
+void ShellTest::Menu(CommandId id) { window->menuAction(id)->trigger(); }
+
+void ShellTest::Button(CommandId id) { window->toolbarAction(id)->trigger(); }
+
+void ShellTest::NewMap(const QByteArray& name, int width, int height) {
+    dialogs.replies.push_back(MapDialogValues{name, width, height});
+    Menu(CommandId::New);
+    Settle();
+}
+
+bool ShellTest::Enabled(CommandId id) const {
+    const bool menu = window->menuAction(id)->isEnabled();
+    if (QAction* button = window->toolbarAction(id)) {
+        EXPECT_EQ(button->isEnabled(), menu) << "menu item and button disagree on " << int(id);
+    }
+    return menu;
+}
+
+bool ShellTest::Pressed(CommandId id) const { return window->toolbarAction(id)->isChecked(); }
+
+void ShellTest::Settle() {
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
