@@ -44,10 +44,6 @@ Canvas MakeCanvas(QImage& image, QPoint origin, QSize viewSize) {
     return Canvas{image, origin, window.intersected(QRect(QPoint(0, 0), viewSize))};
 }
 
-void MarkLayerChanged(Editor& editor, const QRect& rect) {
-    editor.shown.pendingLayerRect |= rect;
-}
-
 void Refresh(Editor& editor, bool withCursor) {
     ShownView& shown = editor.shown;
     const int zoom = editor.state.zoom;
@@ -164,48 +160,80 @@ QImage RenderShownView(const Editor& editor, const QRect& rect) {
                           rect);
 }
 
-void DrawCell(Editor& editor, int32_t x, int32_t y) {
+CellPainter::CellPainter(Editor& editor) : editor_(editor) {
     QImage& layer = editor.layer;
-    if (!editor.doc.contains(x, y) || layer.isNull())
-        return;
-    if (int64_t(x) * 8 + 8 > layer.width() || int64_t(y) * 8 + 8 > layer.height())
-        return;
-    const QRect cell(8 * x, 8 * y, 8, 8);
-    const int32_t t = editor.doc.tiles.at(x, y);
     const Tileset& tileset = editor.tileset;
-    const bool hasTile = tileset.hasTile(t);
-    for (int row = 0; row < 8; ++row) {
-        auto* target = reinterpret_cast<QRgb*>(layer.scanLine(8 * y + row)) + 8 * x;
-        if (!hasTile) {
+    if (!layer.isNull()) {
+        bits_ = layer.bits();
+        stride_ = layer.bytesPerLine();
+        columns_ = layer.width() / 8;
+        rows_ = layer.height() / 8;
+    }
+    if (!tileset.image.isNull() && tileset.image.width() >= 8) {
+        tiles_ = tileset.image.constBits();
+        tileStride_ = tileset.image.bytesPerLine();
+        tileCount_ = tileset.image.height() / 8; // full blocks only
+    }
+    alpha_ = tileset.hasAlpha;
+}
+
+CellPainter::~CellPainter() {
+    if (maxX_ < minX_)
+        return;
+    const QRect drawn(8 * minX_, 8 * minY_, 8 * (maxX_ - minX_ + 1), 8 * (maxY_ - minY_ + 1));
+    editor_.shown.pendingLayerRect |= drawn;
+}
+
+void CellPainter::draw(int32_t x, int32_t y) {
+    // Cells outside the map, or outside LayerImage, are ignored.
+    if (!editor_.doc.contains(x, y) || x >= columns_ || y >= rows_)
+        return;
+    const int32_t t = editor_.doc.tiles.at(x, y);
+    uchar* cellTop = bits_ + qsizetype(8 * y) * stride_ + qsizetype(8 * x) * qsizetype(sizeof(QRgb));
+    if (t < 0 || t >= tileCount_) {
+        // No full 8 x 8 block in the tileset: black.
+        for (int row = 0; row < 8; ++row) {
+            auto* target = reinterpret_cast<QRgb*>(cellTop + row * stride_);
             std::fill(target, target + 8, kBlack);
-            continue;
         }
-        const auto* source = reinterpret_cast<const QRgb*>(tileset.image.constScanLine(8 * t + row));
-        if (!tileset.hasAlpha) {
-            std::memcpy(target, source, 8 * sizeof(QRgb));
-            continue;
-        }
-        for (int i = 0; i < 8; ++i) {
-            // Premultiplied source over an opaque target.
-            const QRgb s = source[i];
-            const uint a = qAlpha(s), ia = 255 - a;
-            const QRgb d = target[i];
-            target[i] = qRgb(qRed(s) + (qRed(d) * ia + 127) / 255,
-                             qGreen(s) + (qGreen(d) * ia + 127) / 255,
-                             qBlue(s) + (qBlue(d) * ia + 127) / 255);
+    } else {
+        const uchar* sourceTop = tiles_ + qsizetype(8 * t) * tileStride_;
+        for (int row = 0; row < 8; ++row) {
+            auto* target = reinterpret_cast<QRgb*>(cellTop + row * stride_);
+            const auto* source = reinterpret_cast<const QRgb*>(sourceTop + row * tileStride_);
+            if (!alpha_) {
+                std::memcpy(target, source, 8 * sizeof(QRgb));
+                continue;
+            }
+            for (int i = 0; i < 8; ++i) {
+                // Premultiplied source over an opaque target.
+                const QRgb s = source[i];
+                const uint ia = 255 - qAlpha(s);
+                const QRgb d = target[i];
+                target[i] = qRgb(qRed(s) + (qRed(d) * ia + 127) / 255,
+                                 qGreen(s) + (qGreen(d) * ia + 127) / 255,
+                                 qBlue(s) + (qBlue(d) * ia + 127) / 255);
+            }
         }
     }
-    MarkLayerChanged(editor, cell);
+    minX_ = std::min(minX_, x);
+    maxX_ = std::max(maxX_, x);
+    minY_ = std::min(minY_, y);
+    maxY_ = std::max(maxY_, y);
 }
+
+void DrawCell(Editor& editor, int32_t x, int32_t y) { CellPainter(editor).draw(x, y); }
 
 void DrawAllCells(Editor& editor) {
     if (editor.layer.isNull()) {
         RefreshView(editor);
         return;
     }
-    for (int32_t x = 0; x < editor.doc.width; ++x)
-        for (int32_t y = 0; y < editor.doc.height; ++y)
-            DrawCell(editor, x, y);
+    // Row by row: the cells do not overlap, so the order only matters to the memory cache.
+    CellPainter painter(editor);
+    for (int32_t y = 0; y < editor.doc.height; ++y)
+        for (int32_t x = 0; x < editor.doc.width; ++x)
+            painter.draw(x, y);
     RefreshView(editor);
 }
 

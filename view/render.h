@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <climits>
 #include <optional>
 
 constexpr QRgb kGridGrey = 0xffc0c0c0;
@@ -27,6 +28,28 @@ QRect CursorBoxRect(int zoom, Cell cell);
 // Draws cell (x, y)'s tile into LayerImage; cells outside the map are ignored. A tile with no
 // full 8 x 8 block in the tileset is drawn black; a tileset with alpha blends over the cell.
 void DrawCell(Editor& editor, int32_t x, int32_t y);
+
+// DrawCell for many cells in a row: the images are looked up once. The cells drawn count as
+// changed for the next refresh when the painter goes away.
+class CellPainter {
+  public:
+    explicit CellPainter(Editor& editor);
+    ~CellPainter();
+    CellPainter(const CellPainter&) = delete;
+    CellPainter& operator=(const CellPainter&) = delete;
+    void draw(int32_t x, int32_t y);
+
+  private:
+    Editor& editor_;
+    uchar* bits_ = nullptr;
+    qsizetype stride_ = 0;
+    int columns_ = 0, rows_ = 0; // cells that LayerImage has room for
+    const uchar* tiles_ = nullptr;
+    qsizetype tileStride_ = 0;
+    int tileCount_ = 0;
+    bool alpha_ = false;
+    int32_t minX_ = INT32_MAX, maxX_ = INT32_MIN, minY_ = INT32_MAX, maxY_ = INT32_MIN;
+};
 // Every cell, column by column, then RefreshView.
 void DrawAllCells(Editor& editor);
 // Shows the view without the cursor box, or with the box on cursorCell. Only what changed

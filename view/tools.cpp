@@ -32,10 +32,14 @@ void Square(Editor& editor, Cell c) {
     for (int32_t column = x1; column <= x2; ++column)
         for (int32_t row = y1; row <= y2; ++row)
             doc.tiles.at(column, row) = s.selectedTile;
-    // Cells that an earlier, larger rectangle covered get their own tiles back.
-    for (int32_t column = d.minX; column <= d.maxX; ++column)
+    // Cells that an earlier, larger rectangle covered get their own tiles back. Row by row,
+    // which suits the memory cache; each cell is drawn once whatever the order.
+    {
+        CellPainter painter(editor);
         for (int32_t row = d.minY; row <= d.maxY; ++row)
-            DrawCell(editor, column, row);
+            for (int32_t column = d.minX; column <= d.maxX; ++column)
+                painter.draw(column, row);
+    }
     RefreshViewWithCursor(editor);
     CopyGrid(doc.tiles, doc.previewTiles);
     CopyGrid(doc.backupTiles, doc.tiles);
@@ -72,6 +76,7 @@ void FloodFill(Editor& editor, int32_t x, int32_t y, int32_t newTile, int32_t ta
     MapDocument& doc = editor.doc;
     if (targetTile == newTile)
         return;
+    CellPainter painter(editor);
     std::vector<Cell> pending{{x, y}};
     while (!pending.empty()) {
         const Cell c = pending.back();
@@ -79,12 +84,17 @@ void FloodFill(Editor& editor, int32_t x, int32_t y, int32_t newTile, int32_t ta
         if (!doc.contains(c.x, c.y) || doc.tiles.at(c.x, c.y) != targetTile)
             continue;
         doc.tiles.at(c.x, c.y) = newTile;
-        DrawCell(editor, c.x, c.y);
-        // Taken from the back: right first, then left, below and above.
-        pending.push_back({c.x, c.y - 1});
-        pending.push_back({c.x, c.y + 1});
-        pending.push_back({c.x - 1, c.y});
-        pending.push_back({c.x + 1, c.y});
+        painter.draw(c.x, c.y);
+        // Taken from the back: right first, then left, below and above. Only neighbours that
+        // can still change are kept.
+        const auto keep = [&](int32_t nx, int32_t ny) {
+            if (doc.contains(nx, ny) && doc.tiles.at(nx, ny) == targetTile)
+                pending.push_back({nx, ny});
+        };
+        keep(c.x, c.y - 1);
+        keep(c.x, c.y + 1);
+        keep(c.x - 1, c.y);
+        keep(c.x + 1, c.y);
     }
 }
 
