@@ -38,6 +38,9 @@ Answer QtPrompter::message(const QString& title, const QString& text, Buttons bu
         if (buttons == Buttons::YesNoCancel)
             cancel = box.addButton(QMessageBox::Cancel);
     }
+    // Plain buttons, as the box itself has no icon.
+    for (QAbstractButton* button : box.buttons())
+        button->setIcon(QIcon());
     box.exec();
     QAbstractButton* clicked = box.clickedButton();
     if (clicked == yes && yes)
