@@ -66,13 +66,18 @@ void PenEvent(benchmark::State& state, int width, int height) {
     int i = 0;
     for (auto _ : state) {
         // A move to a neighbouring cell with the button held paints it.
-        HandleMapCanvasEvent(editor, CanvasEvent::Move, At(editor, cx + (i & 3) - 1, cy + (i >> 2 & 1)));
+        HandleMapCanvasEvent(editor, CanvasEvent::Move,
+                             At(editor, cx + (i & 3) - 1, cy + (i >> 2 & 1)));
         ++i;
     }
 }
 
-void BM_PenEvent_255x255_Zoom3(benchmark::State& state) { PenEvent(state, 255, 255); }
-void BM_PenEvent_12x8_Zoom3(benchmark::State& state) { PenEvent(state, 12, 8); }
+void BM_PenEvent_255x255_Zoom3(benchmark::State& state) {
+    PenEvent(state, 255, 255);
+}
+void BM_PenEvent_12x8_Zoom3(benchmark::State& state) {
+    PenEvent(state, 12, 8);
+}
 
 // A drag event of a Square stroke whose rectangle spans `span` x `span` cells.
 void BM_SquareDragEvent_255x255_Zoom3(benchmark::State& state) {
@@ -138,7 +143,11 @@ void BM_Screenshot_255x255(benchmark::State& state) {
 
 BENCHMARK(BM_PenEvent_255x255_Zoom3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PenEvent_12x8_Zoom3)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SquareDragEvent_255x255_Zoom3)->Arg(10)->Arg(100)->Arg(245)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SquareDragEvent_255x255_Zoom3)
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(245)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FullViewportRepaint_Zoom3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FillWholeNewMap_255x255)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawAllCells_255x255)->Unit(benchmark::kMillisecond);

@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
         }
         editor.layer.fill(Qt::black);
         DrawAllCells(editor);
-        if (!WriteFileSafely(args[2], [&](QIODevice& out) { return WritePng(out, editor.layer); })) {
+        if (!WriteFileSafely(args[2],
+                             [&](QIODevice& out) { return WritePng(out, editor.layer); })) {
             std::fprintf(stderr, "Can't write \"%s\"\n", qPrintable(args[2]));
             return 1;
         }

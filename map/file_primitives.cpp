@@ -54,4 +54,3 @@ int32_t ReadInt32(QIODevice& device) {
     return int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 |
                    uint32_t(b[3]) << 24);
 }
-

@@ -12,6 +12,10 @@ struct Grid {
 
     int32_t& at(int32_t x, int32_t y) { return cells[size_t(x) * size_t(rows) + size_t(y)]; }
     int32_t at(int32_t x, int32_t y) const { return cells[size_t(x) * size_t(rows) + size_t(y)]; }
+    // 0 for a cell the grid does not have.
+    int32_t valueOrZero(int32_t x, int32_t y) const {
+        return x >= 0 && y >= 0 && x < columns && y < rows ? at(x, y) : 0;
+    }
 };
 
 // A grid of the given size with every cell 0 (tile 0). Sizes below 1 give an empty grid.

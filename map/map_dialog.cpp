@@ -76,9 +76,13 @@ MapDialogValues MapDialog::values() const {
     return MapDialogValues{name_->text().toLatin1(), width_->value(), height_->value()};
 }
 
-void MapDialog::closeEvent(QCloseEvent* event) { event->ignore(); }
+void MapDialog::closeEvent(QCloseEvent* event) {
+    event->ignore();
+}
 
-void MapDialog::updateOk() { ok_->setEnabled(!name_->text().isEmpty()); }
+void MapDialog::updateOk() {
+    ok_->setEnabled(!name_->text().isEmpty());
+}
 
 bool RunMapDialog(QWidget* parent, const QString& title, const MapDialogValues& initial,
                   const std::function<void(const MapDialogValues&)>& onOk) {

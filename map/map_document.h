@@ -15,7 +15,9 @@ struct MapDocument {
     Grid backupTiles;  // the map before the dragged rectangle was painted
     Grid previewTiles; // the map with the dragged rectangle painted in
 
-    bool contains(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+    bool contains(int32_t x, int32_t y) const {
+        return x >= 0 && y >= 0 && x < width && y < height;
+    }
 };
 
 // Replaces every field: name, empty file path, the size and three zero grids.

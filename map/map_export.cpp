@@ -8,10 +8,6 @@ namespace {
 const QString kExportTitle = QStringLiteral("OpenFile() error");
 const QString kExportText = QStringLiteral("Can't export map.");
 
-int32_t CellOrZero(const Grid& grid, int32_t x, int32_t y) {
-    return x < grid.columns && y < grid.rows ? grid.at(x, y) : 0;
-}
-
 } // namespace
 
 QByteArray HH(int32_t v) {
@@ -47,7 +43,7 @@ bool WriteExportFile(QIODevice& device, const MapDocument& doc) {
             if (x > 0)
                 row += ',';
             row += '$';
-            row += HH(CellOrZero(doc.tiles, x, y));
+            row += HH(doc.tiles.valueOrZero(x, y));
         }
         if (!WriteLine(device, row))
             return false;
@@ -57,9 +53,7 @@ bool WriteExportFile(QIODevice& device, const MapDocument& doc) {
 
 void ExportMap(Editor& editor, const QString& path) {
     const MapDocument& doc = editor.doc;
-    if (!WriteFileSafely(path, [&doc](QIODevice& device) {
-            return WriteExportFile(device, doc);
-        }))
+    if (!WriteFileSafely(path, [&doc](QIODevice& device) { return WriteExportFile(device, doc); }))
         Notify(*editor.prompter, kExportTitle, kExportText);
 }
 

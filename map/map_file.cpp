@@ -52,10 +52,6 @@ int64_t ReadUpTo(QIODevice& device, char* data, int64_t size) {
     return got;
 }
 
-int32_t CellOrZero(const Grid& grid, int32_t x, int32_t y) {
-    return x < grid.columns && y < grid.rows ? grid.at(x, y) : 0;
-}
-
 } // namespace
 
 bool WriteMapFile(QIODevice& device, const MapDocument& doc) {
@@ -67,7 +63,7 @@ bool WriteMapFile(QIODevice& device, const MapDocument& doc) {
     block.reserve(int(kBlockCells * 4));
     for (int32_t y = 0; y < doc.height; ++y) {
         for (int32_t x = 0; x < doc.width; ++x) {
-            AppendInt32(block, CellOrZero(doc.tiles, x, y));
+            AppendInt32(block, doc.tiles.valueOrZero(x, y));
             if (block.size() >= kBlockCells * 4) {
                 if (!WriteText(device, block))
                     return false;
@@ -140,9 +136,7 @@ void LoadMap(Editor& editor, const QString& path) {
 
 void SaveMap(Editor& editor, const QString& path) {
     const MapDocument& doc = editor.doc;
-    if (!WriteFileSafely(path, [&doc](QIODevice& device) {
-            return WriteMapFile(device, doc);
-        })) {
+    if (!WriteFileSafely(path, [&doc](QIODevice& device) { return WriteMapFile(device, doc); })) {
         Notify(*editor.prompter, kSaveTitle, kSaveText);
         return;
     }

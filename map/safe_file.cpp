@@ -15,7 +15,8 @@ bool FileExistsNonEmpty(const QString& path) {
 bool ConfirmReplace(Prompter& prompter, const QString& path) {
     if (!FileExistsNonEmpty(path))
         return true;
-    return prompter.message(QStringLiteral("Error"), QStringLiteral("File already exists. Replace it ?"),
+    return prompter.message(QStringLiteral("Error"),
+                            QStringLiteral("File already exists. Replace it ?"),
                             Buttons::YesNo) == Answer::Yes;
 }
 

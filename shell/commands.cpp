@@ -48,16 +48,16 @@ const std::vector<MenuInfo>& Menus() {
 }
 
 const std::vector<int>& ToolbarLayout() {
-    static const std::vector<int> layout = {1,  2,  3,  4, 5,  6,  7,  0,  17, 18, 19, 0,
+    static const std::vector<int> layout = {1,  2,  3,  4, 5, 6,  7,  0, 17, 18, 19, 0,
                                             20, 21, 22, 9, 0, 10, 11, 0, 12, 13, 14};
     return layout;
 }
 
 const std::vector<CommandId>& MapCommands() {
     static const std::vector<CommandId> ids = {
-        CommandId::Save,  CommandId::SaveAs, CommandId::Export, CommandId::ExportAs,
-        CommandId::Close, CommandId::Pen,    CommandId::Square, CommandId::Fill,
-        CommandId::Zoom1, CommandId::Zoom2,  CommandId::Zoom3,  CommandId::Grid,
+        CommandId::Save,          CommandId::SaveAs,    CommandId::Export, CommandId::ExportAs,
+        CommandId::Close,         CommandId::Pen,       CommandId::Square, CommandId::Fill,
+        CommandId::Zoom1,         CommandId::Zoom2,     CommandId::Zoom3,  CommandId::Grid,
         CommandId::MapParameters, CommandId::Screenshot};
     return ids;
 }

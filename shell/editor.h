@@ -39,9 +39,9 @@ struct Editor {
     MapDocument doc;
     EditorState state;
     DocumentState docState = DocumentState::NoMap;
-    Tileset tileset;       // TilesetImage
-    QImage layer;          // LayerImage: the map at 8 pixels per cell, Format_RGB32
-    QImage pickerPicture;  // what PickerCanvas shows: the scaled tileset and the selection box
+    Tileset tileset;      // TilesetImage
+    QImage layer;         // LayerImage: the map at 8 pixels per cell, Format_RGB32
+    QImage pickerPicture; // what PickerCanvas shows: the scaled tileset and the selection box
     ShownView shown;
     QString soundFile = QStringLiteral("ding.wav");
 

@@ -59,7 +59,9 @@ EditorShell::EditorShell(Prompter& prompter, MapDialogRunner mapDialog)
     editor_.prompter = &prompter_;
 }
 
-EditorShell::~EditorShell() { ShutDown(); }
+EditorShell::~EditorShell() {
+    ShutDown();
+}
 
 bool EditorShell::StartUp() {
     // Every piece of editing state starts at its start value.
@@ -73,7 +75,8 @@ bool EditorShell::StartUp() {
         const QRect frame = window_->frameGeometry(), client = window_->geometry();
         const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
                                frame.right() - client.right(), frame.bottom() - client.bottom());
-        window_->setGeometry(OpeningGeometry(screen->availableGeometry(), QSize(800, 500), margins));
+        window_->setGeometry(
+            OpeningGeometry(screen->availableGeometry(), QSize(800, 500), margins));
     }
     window_->setMinimumSize(window_->size());
     if (auto* qtPrompter = dynamic_cast<QtPrompter*>(&prompter_))
@@ -257,8 +260,8 @@ void EditorShell::HandleCommand(int id) {
         ExportToMapFolder(editor_);
         break;
     case CommandId::ExportAs:
-        ExportMapAs(editor_,
-                    prompter_.saveFile(QStringLiteral("Export as..."), kMapFolder, kAssemblerFilter));
+        ExportMapAs(editor_, prompter_.saveFile(QStringLiteral("Export as..."), kMapFolder,
+                                                kAssemblerFilter));
         break;
     case CommandId::Close:
         if (state == DocumentState::Unsaved &&
@@ -380,7 +383,9 @@ void EditorShell::CloseWorkspace() {
     editor_.docState = DocumentState::NoMap;
 }
 
-void EditorShell::LayoutWorkspace() { workspace_->layout(); }
+void EditorShell::LayoutWorkspace() {
+    workspace_->layout();
+}
 
 void EditorShell::SaveCurrentMap() {
     if (!editor_.doc.filePath.isEmpty())

@@ -1,3 +1,5 @@
 #include "shell/editor_shell.h"
 
-int main(int argc, char** argv) { return RunEditor(argc, argv); }
+int main(int argc, char** argv) {
+    return RunEditor(argc, argv);
+}

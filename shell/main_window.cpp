@@ -24,8 +24,8 @@ void MainWindow::buildMenuBar() {
                 continue;
             }
             const CommandInfo* info = FindCommand(id);
-            QAction* action =
-                menu->addAction(LoadIcon(QString::fromLatin1(info->icon)), QString::fromLatin1(info->label));
+            QAction* action = menu->addAction(LoadIcon(QString::fromLatin1(info->icon)),
+                                              QString::fromLatin1(info->label));
             action->setIconVisibleInMenu(true);
             // Only Grid carries a check mark.
             action->setCheckable(info->id == CommandId::Grid);

@@ -18,17 +18,8 @@ class CliTest : public InTempDir {
     }
     // A 12 x 8 map named "Two Tiles" whose left half is tile 1 and right half tile 2.
     void WriteMap() {
-        QByteArray bytes = "Two Tiles\r\n";
-        const auto put = [&](int32_t v) {
-            for (int i = 0; i < 4; ++i)
-                bytes.append(char((uint32_t(v) >> (8 * i)) & 0xff));
-        };
-        put(12);
-        put(8);
-        for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 12; ++x)
-                put(x < 6 ? 1 : 2);
-        WriteAll("two.map", bytes);
+        WriteAll("two.map", MapFileBytes("Two Tiles", 12, 8,
+                                         [](int32_t x, int32_t) { return x < 6 ? 1 : 2; }));
     }
     QByteArray errors;
 };

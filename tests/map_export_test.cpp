@@ -9,28 +9,6 @@
 
 namespace {
 
-// Limits the size of files this process may write, as a full disk would; writes past the
-// limit fail instead of raising SIGXFSZ. Restored on destruction.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous);
-        rlimit limit = previous;
-        limit.rlim_cur = bytes;
-        active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-    bool active = false;
-
-  private:
-    rlimit previous{};
-    void (*previousHandler)(int) = SIG_DFL;
-};
-
 const QString kExportFailure = QStringLiteral("OpenFile() error: Can't export map.");
 
 QByteArray MyTownExport() {
@@ -190,7 +168,7 @@ TEST_F(MapExportTest, FailuresShowTheMessageAndKeepTheOldFile) {
     prompter.shown.clear();
     {
         FileSizeLimit limit(32);
-        ASSERT_TRUE(limit.active);
+        ASSERT_TRUE(limit.active());
         ExportMap(editor, QStringLiteral("old.z80"));
     }
     EXPECT_EQ(prompter.messages(), QStringList{kExportFailure});

@@ -31,28 +31,6 @@ MapDocument MakeDoc(const QByteArray& name, int32_t w, int32_t h) {
     return MakeDoc(name, w, h, [](int32_t x, int32_t y) { return x * 100 + y; });
 }
 
-// Limits the size of files this process may write, as a full disk would; writes past the
-// limit fail instead of raising SIGXFSZ. Restored on destruction.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &previous);
-        rlimit limit = previous;
-        limit.rlim_cur = bytes;
-        active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-    bool active = false;
-
-  private:
-    rlimit previous{};
-    void (*previousHandler)(int) = SIG_DFL;
-};
-
 class MapFileTest : public InTempDir {
   protected:
     void SetUp() override {
@@ -467,7 +445,7 @@ TEST_F(MapFileTest, WriteFailureKeepsTheOldFile) {
         prompter.answers = {Answer::Yes};
         {
             FileSizeLimit limit(64);
-            ASSERT_TRUE(limit.active);
+            ASSERT_TRUE(limit.active());
             SaveMapAs(editor, QStringLiteral("level.map"));
         }
         EXPECT_EQ(prompter.messages(),

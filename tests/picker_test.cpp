@@ -20,7 +20,8 @@ TEST_F(PickerTest, TheRowDecidesOnReleaseWhateverTheX) {
     struct Case {
         QPoint at;
         int tile;
-    } cases[] = {{{0, 0}, 0}, {{23, 23}, 0}, {{5, 24}, 1}, {{0, 47}, 1}, {{17, 71}, 2}, {{400, 72}, 3}};
+    } cases[] = {{{0, 0}, 0},  {{23, 23}, 0}, {{5, 24}, 1},
+                 {{0, 47}, 1}, {{17, 71}, 2}, {{400, 72}, 3}};
     for (const Case& c : cases) {
         HandlePickerEvent(editor, CanvasEvent::LeftDown, QPoint(0, 24 * 9));
         HandlePickerEvent(editor, CanvasEvent::LeftUp, c.at);

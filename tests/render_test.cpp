@@ -22,10 +22,10 @@ TEST(ViewRendering, AnyRectangleEqualsTheWholeViewImage) {
     for (int zoom = 1; zoom <= 3; ++zoom) {
         for (bool grid : {false, true}) {
             // No cursor, a middle cell, the last column, the last row and the last cell.
-            for (std::optional<Cell> cursor : {std::optional<Cell>(), std::optional<Cell>(Cell{4, 3}),
-                                               std::optional<Cell>(Cell{11, 2}),
-                                               std::optional<Cell>(Cell{5, 7}),
-                                               std::optional<Cell>(Cell{11, 7})}) {
+            for (std::optional<Cell> cursor :
+                 {std::optional<Cell>(), std::optional<Cell>(Cell{4, 3}),
+                  std::optional<Cell>(Cell{11, 2}), std::optional<Cell>(Cell{5, 7}),
+                  std::optional<Cell>(Cell{11, 7})}) {
                 const QImage reference = ReferenceView(layer, zoom, grid, cursor);
                 SCOPED_TRACE(testing::Message() << "zoom " << zoom << " grid " << grid);
                 EXPECT_EQ(RenderViewRect(layer, zoom, grid, cursor, reference.rect()), reference);
@@ -35,7 +35,8 @@ TEST(ViewRendering, AnyRectangleEqualsTheWholeViewImage) {
                     // Rectangles may run past the view: they are clipped to it.
                     const QRect rect(x, y, 1 + random.bounded(60), 1 + random.bounded(60));
                     const QRect clipped = rect & reference.rect();
-                    ASSERT_EQ(RenderViewRect(layer, zoom, grid, cursor, rect), reference.copy(clipped))
+                    ASSERT_EQ(RenderViewRect(layer, zoom, grid, cursor, rect),
+                              reference.copy(clipped))
                         << "rect " << rect.x() << "," << rect.y() << " " << rect.width() << "x"
                         << rect.height();
                 }
@@ -49,7 +50,8 @@ TEST(ViewRendering, GridSeparatesCellsWithoutFrame) {
     QImage black = layer;
     black.fill(Qt::black);
     for (int zoom : {1, 2}) {
-        const QImage view = RenderViewRect(black, zoom, true, std::nullopt, QRect(0, 0, 1000, 1000));
+        const QImage view =
+            RenderViewRect(black, zoom, true, std::nullopt, QRect(0, 0, 1000, 1000));
         ASSERT_EQ(view.size(), QSize(96 * zoom, 64 * zoom));
         const int s = 8 * zoom;
         for (int x = 0; x < view.width(); ++x) {
@@ -73,7 +75,7 @@ TEST(ViewRendering, CursorBoxReachesIntoTheNextCellExceptAtTheEdge) {
     EXPECT_EQ(view.pixel(49, 20), white);
     EXPECT_EQ(view.pixel(50, 20), black);
     EXPECT_EQ(view.pixel(51, 20), green);
-    EXPECT_EQ(view.pixel(62, 20), black);  // inner right edge at X + S - 2
+    EXPECT_EQ(view.pixel(62, 20), black); // inner right edge at X + S - 2
     EXPECT_EQ(view.pixel(63, 20), white);
     // The last column: the outer right edge falls outside and the inner box stays whole.
     view = RenderViewRect(layer, 2, false, Cell{11, 1}, QRect(0, 0, 192, 128));
@@ -85,7 +87,7 @@ TEST(DrawCell, CopiesTheTileAndDrawsMissingTilesBlack) {
     Editor editor;
     OpenTestMap(editor, 12, 8, 4);
     editor.doc.tiles.at(2, 1) = 3;
-    editor.doc.tiles.at(3, 1) = 4;  // one past the last tile
+    editor.doc.tiles.at(3, 1) = 4; // one past the last tile
     editor.doc.tiles.at(4, 1) = -1;
     DrawCell(editor, 2, 1);
     DrawCell(editor, 3, 1);
@@ -138,10 +140,9 @@ TEST(ViewRefresh, ScreenAlwaysEqualsTheViewImage) {
     host.updateMapView(QRect(0, 0, 10000, 10000)); // first expose of the canvas
 
     const auto expectShown = [&](const char* step) {
-        const QImage reference =
-            ReferenceView(editor.layer, editor.state.zoom, editor.state.gridVisible != 0,
-                          editor.shown.cursorShown ? std::optional<Cell>(editor.shown.cursorCell)
-                                                   : std::nullopt);
+        const QImage reference = ReferenceView(
+            editor.layer, editor.state.zoom, editor.state.gridVisible != 0,
+            editor.shown.cursorShown ? std::optional<Cell>(editor.shown.cursorCell) : std::nullopt);
         EXPECT_EQ(host.screen, reference) << step;
     };
     QRandomGenerator random(3);

@@ -208,29 +208,6 @@ TEST_F(ScreenshotTest, AFolderUnderTheNameIsAFailureWithoutMessageOrSound) {
     EXPECT_FALSE(sound.opened());
 }
 
-// Limits the size of files this process may write while it lives; going over fails with
-// EFBIG instead of killing the process.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved_;
-        limited.rlim_cur = bytes;
-        ok_ = setrlimit(RLIMIT_FSIZE, &limited) == 0;
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previousHandler_);
-    }
-    bool ok() const { return ok_; }
-
-  private:
-    rlimit saved_{};
-    void (*previousHandler_)(int) = nullptr;
-    bool ok_ = false;
-};
-
 TEST_F(ScreenshotTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
     // Noise compresses badly: the PNG is far larger than the limit below.
     editor.layer = QImage(256, 256, QImage::Format_RGB32);
@@ -247,7 +224,7 @@ TEST_F(ScreenshotTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
     bool limited = false;
     {
         FileSizeLimit limit(4096); // nothing is checked before the limit is lifted again
-        limited = limit.ok();
+        limited = limit.active();
         if (limited)
             SaveScreenshot(editor);
     }

@@ -39,9 +39,13 @@ void ShellTest::TearDown() {
     InTempDir::TearDown();
 }
 
-void ShellTest::Menu(CommandId id) { window->menuAction(id)->trigger(); }
+void ShellTest::Menu(CommandId id) {
+    window->menuAction(id)->trigger();
+}
 
-void ShellTest::Button(CommandId id) { window->toolbarAction(id)->trigger(); }
+void ShellTest::Button(CommandId id) {
+    window->toolbarAction(id)->trigger();
+}
 
 void ShellTest::NewMap(const QByteArray& name, int width, int height) {
     dialogs.replies.push_back(MapDialogValues{name, width, height});
@@ -57,7 +61,9 @@ bool ShellTest::Enabled(CommandId id) const {
     return menu;
 }
 
-bool ShellTest::Pressed(CommandId id) const { return window->toolbarAction(id)->isChecked(); }
+bool ShellTest::Pressed(CommandId id) const {
+    return window->toolbarAction(id)->isChecked();
+}
 
 void ShellTest::Settle() {
     for (int i = 0; i < 3; ++i)

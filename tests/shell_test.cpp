@@ -15,16 +15,7 @@ namespace {
 const QString kUnsaved = QStringLiteral("Error: Current map isn't saved. Do it now ?");
 
 QByteArray MapBytes(const QByteArray& name, int width, int height, int32_t fill) {
-    QByteArray bytes = name + "\r\n";
-    const auto put = [&](int32_t v) {
-        for (int i = 0; i < 4; ++i)
-            bytes.append(char((uint32_t(v) >> (8 * i)) & 0xff));
-    };
-    put(width);
-    put(height);
-    for (int i = 0; i < width * height; ++i)
-        put(fill);
-    return bytes;
+    return MapFileBytes(name, width, height, [fill](int32_t, int32_t) { return fill; });
 }
 
 } // namespace
@@ -41,9 +32,12 @@ TEST_F(ShellTest, StartsWithOnlyTheCommandsThatNeedNoMap) {
             EXPECT_FALSE(Pressed(c.id));
         }
     }
-    const std::vector<CommandId> available = {CommandId::New, CommandId::Open, CommandId::Quit,
+    const std::vector<CommandId> available = {CommandId::New,
+                                              CommandId::Open,
+                                              CommandId::Quit,
                                               CommandId::ProjectParameters,
-                                              CommandId::CreaturesEditor, CommandId::AttacksEditor,
+                                              CommandId::CreaturesEditor,
+                                              CommandId::AttacksEditor,
                                               CommandId::About};
     for (const CommandInfo& c : Commands())
         EXPECT_EQ(c.enabledAtStartUp,
@@ -289,8 +283,8 @@ TEST_F(ShellTest, SaveFollowsTheDocumentState) {
 TEST_F(ShellTest, OpenRefusesEmptyAndMissingFiles) {
     NewMap();
     WriteAll("map/empty.map", QByteArray());
-    for (const QString& name : {QStringLiteral("map/empty.map"), QStringLiteral("map/none.map"),
-                                QStringLiteral("map")}) {
+    for (const QString& name :
+         {QStringLiteral("map/empty.map"), QStringLiteral("map/none.map"), QStringLiteral("map")}) {
         prompter.files.push_back(path(name));
         Menu(CommandId::Open);
         EXPECT_EQ(prompter.messages().last(), "Erreur FileSize(): Impossible d'ouvrir le fichier.");
@@ -444,7 +438,8 @@ TEST_F(ShellTest, CloseBoxOnlyRequestsQuittingAndQueuedEventsComeFirst) {
         window->close();
         EXPECT_TRUE(window->isVisible()) << "the window stays until shutdown";
         // Queued after the close: still handled before the editor ends.
-        QMetaObject::invokeMethod(window, [this] { Menu(CommandId::Grid); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            window, [this] { Menu(CommandId::Grid); }, Qt::QueuedConnection);
     });
     shell->RunMainLoop({});
     EXPECT_TRUE(shell->quitRequested());
@@ -488,5 +483,6 @@ TEST(EditorRun, MissingTilesetEndsWithCodeZero) {
     const int code = RunEditorSession(prompter, {}, dialogs.runner());
     QDir::setCurrent(previous);
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(prompter.messages(), QStringList({"LoadImage() error: Can't locate \"tiles/tiles.bmp\""}));
+    EXPECT_EQ(prompter.messages(),
+              QStringList({"LoadImage() error: Can't locate \"tiles/tiles.bmp\""}));
 }

@@ -1,5 +1,7 @@
 #include "tests/test_support.h"
 
+#include "map/file_primitives.h"
+
 #include <QFile>
 
 Answer ScriptedPrompter::message(const QString& title, const QString& text, Buttons buttons) {
@@ -50,7 +52,9 @@ void InTempDir::SetUp() {
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
 }
 
-void InTempDir::TearDown() { QDir::setCurrent(previous); }
+void InTempDir::TearDown() {
+    QDir::setCurrent(previous);
+}
 
 QByteArray ReadAll(const QString& path) {
     QFile f(path);
@@ -65,7 +69,9 @@ void WriteAll(const QString& path, const QByteArray& bytes) {
     ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
-QRgb TileColour(int t) { return qRgb((t * 37) & 0xff, (t * 91 + 20) & 0xff, (t * 53 + 200) & 0xff); }
+QRgb TileColour(int t) {
+    return qRgb((t * 37) & 0xff, (t * 91 + 20) & 0xff, (t * 53 + 200) & 0xff);
+}
 
 QImage MakeTilesetImage(int count, int width) {
     QImage img(width, count * 8, QImage::Format_RGB32);
@@ -78,4 +84,28 @@ QImage MakeTilesetImage(int count, int width) {
 
 QStringList FilesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t bytes) {
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous_);
+    rlimit limit = previous_;
+    limit.rlim_cur = bytes;
+    active_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &previous_);
+    std::signal(SIGXFSZ, previousHandler_);
+}
+
+QByteArray MapFileBytes(const QByteArray& name, int32_t width, int32_t height,
+                        const std::function<int32_t(int32_t x, int32_t y)>& cell) {
+    QByteArray bytes = name + "\r\n";
+    AppendInt32(bytes, width);
+    AppendInt32(bytes, height);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            AppendInt32(bytes, cell(x, y));
+    return bytes;
 }

@@ -9,8 +9,11 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <csignal>
 #include <deque>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <vector>
 
 // Answers message boxes and file dialogs from a script and records everything shown.
@@ -24,8 +27,8 @@ class ScriptedPrompter : public Prompter {
         FileFilter filter;
     };
 
-    std::deque<Answer> answers;   // for questions; OK-only boxes need none
-    std::deque<QString> files;    // for file dialogs; none left means "cancelled"
+    std::deque<Answer> answers; // for questions; OK-only boxes need none
+    std::deque<QString> files;  // for file dialogs; none left means "cancelled"
     std::vector<Shown> shown;
 
     Answer message(const QString& title, const QString& text, Buttons buttons) override;
@@ -76,3 +79,23 @@ QImage MakeTilesetImage(int count, int width = 8);
 QRgb TileColour(int t);
 // Files in a folder, for checking that no temporary file was left behind.
 QStringList FilesIn(const QString& folder);
+
+// Limits the size of the files this process may write while it lives, as a full disk would:
+// writes past the limit fail (SIGXFSZ is ignored meanwhile). Works for root too.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool active() const { return active_; }
+
+  private:
+    rlimit previous_{};
+    void (*previousHandler_)(int) = SIG_DFL;
+    bool active_ = false;
+};
+
+// The bytes of a .map file: the name line, the size and every cell row by row.
+QByteArray MapFileBytes(const QByteArray& name, int32_t width, int32_t height,
+                        const std::function<int32_t(int32_t x, int32_t y)>& cell);

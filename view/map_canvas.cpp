@@ -5,7 +5,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-MapCanvas::MapCanvas(const Editor& editor, QWidget* parent) : CanvasWidget(parent), editor_(editor) {
+MapCanvas::MapCanvas(const Editor& editor, QWidget* parent)
+    : CanvasWidget(parent), editor_(editor) {
     setObjectName(QStringLiteral("MapCanvas"));
 }
 

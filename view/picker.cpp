@@ -38,7 +38,9 @@ QImage ScaleByReplication(const QImage& image, int factor) {
     return out;
 }
 
-int TileCount(const Tileset& tileset) { return (tileset.image.height() + 7) / 8; }
+int TileCount(const Tileset& tileset) {
+    return (tileset.image.height() + 7) / 8;
+}
 
 void DrawTilePicker(Editor& editor) {
     QImage picture = ScaleByReplication(editor.tileset.image, 3);

@@ -189,7 +189,8 @@ void CellPainter::draw(int32_t x, int32_t y) {
     if (!editor_.doc.contains(x, y) || x >= columns_ || y >= rows_)
         return;
     const int32_t t = editor_.doc.tiles.at(x, y);
-    uchar* cellTop = bits_ + qsizetype(8 * y) * stride_ + qsizetype(8 * x) * qsizetype(sizeof(QRgb));
+    uchar* cellTop =
+        bits_ + qsizetype(8 * y) * stride_ + qsizetype(8 * x) * qsizetype(sizeof(QRgb));
     if (t < 0 || t >= tileCount_) {
         // No full 8 x 8 block in the tileset: black.
         for (int row = 0; row < 8; ++row) {
@@ -222,7 +223,9 @@ void CellPainter::draw(int32_t x, int32_t y) {
     maxY_ = std::max(maxY_, y);
 }
 
-void DrawCell(Editor& editor, int32_t x, int32_t y) { CellPainter(editor).draw(x, y); }
+void DrawCell(Editor& editor, int32_t x, int32_t y) {
+    CellPainter(editor).draw(x, y);
+}
 
 void DrawAllCells(Editor& editor) {
     if (editor.layer.isNull()) {
@@ -237,6 +240,10 @@ void DrawAllCells(Editor& editor) {
     RefreshView(editor);
 }
 
-void RefreshView(Editor& editor) { Refresh(editor, false); }
+void RefreshView(Editor& editor) {
+    Refresh(editor, false);
+}
 
-void RefreshViewWithCursor(Editor& editor) { Refresh(editor, true); }
+void RefreshViewWithCursor(Editor& editor) {
+    Refresh(editor, true);
+}
