@@ -116,12 +116,7 @@ bool EditorShell::StartUp() {
 }
 
 void EditorShell::SetDefaultFont() {
-    // Menus, tooltips and the status bar keep the system's font.
-    const QFont system = QApplication::font();
-    QApplication::setFont(system, "QMenuBar");
-    QApplication::setFont(system, "QMenu");
-    QApplication::setFont(system, "QStatusBar");
-    QToolTip::setFont(system);
+    static const QFont system = QApplication::font(); // as it was before the first start-up
     QFont::insertSubstitutions(QStringLiteral("Tahoma"),
                                {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
                                 QStringLiteral("Noto Sans"), QStringLiteral("Arial")});
@@ -134,6 +129,12 @@ void EditorShell::SetDefaultFont() {
     font.setStyleStrategy(QFont::PreferQuality);
     QApplication::setFont(font);
     controlFont_ = font;
+    // Menus, tooltips and the status bar keep the system's font. These come after the default
+    // font, whose setting clears every font set for a class.
+    QApplication::setFont(system, "QMenuBar");
+    QApplication::setFont(system, "QMenu");
+    QApplication::setFont(system, "QStatusBar");
+    QToolTip::setFont(system);
 }
 
 void EditorShell::OpenCommandLineMap(const QStringList& arguments) {

@@ -1,8 +1,10 @@
 #include "map/map_file.h"
 #include "tests/shell_fixture.h"
+#include "tests/view_fixture.h"
 #include "view/map_canvas.h"
 #include "view/picker_canvas.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScrollArea>
@@ -485,4 +487,45 @@ TEST(EditorRun, MissingTilesetEndsWithCodeZero) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(prompter.messages(),
               QStringList({"LoadImage() error: Can't locate \"tiles/tiles.bmp\""}));
+}
+
+TEST_F(ShellTest, ControlsUseTheDefaultFontMenusKeepTheSystemOne) {
+    const QFont controls = QApplication::font();
+    EXPECT_EQ(controls.family(), "Tahoma");
+    EXPECT_EQ(controls.pointSize(), 8);
+    EXPECT_FALSE(controls.italic() || controls.underline() || controls.strikeOut());
+    EXPECT_NE(QApplication::font("QMenu"), controls);
+    NewMap();
+    EXPECT_EQ(shell->workspace()->statusBar()->font(), QApplication::font("QMenu"));
+}
+
+TEST_F(ShellTest, CommandsResizingAndActivationClearMouseInside) {
+    NewMap();
+    editor->state.mouseInside = 1;
+    Menu(CommandId::Pen);
+    EXPECT_EQ(editor->state.mouseInside, 0);
+    shell->HandleMapCanvasEvent(CanvasEvent::Enter, QPoint(1, 1));
+    EXPECT_EQ(editor->state.mouseInside, 1);
+    window->resize(900, 600);
+    Settle();
+    EXPECT_EQ(editor->state.mouseInside, 0);
+    shell->HandlePickerEvent(CanvasEvent::Enter, QPoint(1, 1));
+    EXPECT_EQ(editor->state.mouseInside, 1);
+    shell->HandlePickerEvent(CanvasEvent::Leave, QPoint(1, 1));
+    EXPECT_EQ(editor->state.mouseInside, 0);
+}
+
+TEST_F(ShellTest, CanvasShowsExactlyTheViewImage) {
+    NewMap("town", 14, 9);
+    editor->state.selectedTile = 3;
+    shell->HandleMapCanvasEvent(CanvasEvent::Enter, QPoint(1, 1));
+    Button(CommandId::Zoom2);
+    Button(CommandId::Grid);
+    shell->HandleMapCanvasEvent(CanvasEvent::Enter, QPoint(1, 1));
+    shell->HandleMapCanvasEvent(CanvasEvent::LeftDown, QPoint(16 * 13 + 3, 16 * 8 + 3));
+    ASSERT_TRUE(editor->shown.cursorShown);
+    MapCanvas* canvas = shell->workspace()->mapCanvas();
+    const QImage shown = canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage reference = ReferenceView(editor->layer, 2, true, Cell{13, 8});
+    EXPECT_EQ(shown, reference);
 }
