@@ -206,20 +206,22 @@ void EditorShell::UpdateSaveCommand() {
         SetCommandEnabled(CommandId::Save, false);
 }
 
-void EditorShell::HandleMapCanvasEvent(CanvasEvent kind, QPoint position) {
+void EditorShell::TrackPointer(CanvasEvent kind) {
+    // One flag for both canvases.
     if (kind == CanvasEvent::Enter)
         editor_.state.mouseInside = 1;
     else if (kind == CanvasEvent::Leave)
         editor_.state.mouseInside = 0;
+}
+
+void EditorShell::HandleMapCanvasEvent(CanvasEvent kind, QPoint position) {
+    TrackPointer(kind);
     ::HandleMapCanvasEvent(editor_, kind, position);
     UpdateSaveCommand();
 }
 
 void EditorShell::HandlePickerEvent(CanvasEvent kind, QPoint position) {
-    if (kind == CanvasEvent::Enter)
-        editor_.state.mouseInside = 1;
-    else if (kind == CanvasEvent::Leave)
-        editor_.state.mouseInside = 0;
+    TrackPointer(kind);
     ::HandlePickerEvent(editor_, kind, position);
     UpdateSaveCommand();
 }

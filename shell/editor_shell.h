@@ -59,6 +59,7 @@ class EditorShell : public QObject {
     void ChooseZoom(CommandId id);
     void OpenMapFile();
     void SetDefaultFont();
+    void TrackPointer(CanvasEvent kind);
     void LeaveLoopWhenIdle();
 
     Editor editor_;
