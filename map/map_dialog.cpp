@@ -4,8 +4,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyleOptionComplex>
 #include <QValidator>
 
 namespace {
@@ -19,6 +21,31 @@ class Latin1Validator : public QValidator {
             if (c.unicode() == 0 || c.unicode() > 0xff)
                 return Invalid;
         return Acceptable;
+    }
+};
+
+// The size boxes are only 40 pixels wide: their arrows take a strip on the right half as
+// wide as the box is high, and the number gets the rest.
+class NarrowSpinBoxStyle : public QProxyStyle {
+  public:
+    using QProxyStyle::QProxyStyle;
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option,
+                         SubControl sub, const QWidget* widget) const override {
+        if (control != CC_SpinBox)
+            return QProxyStyle::subControlRect(control, option, sub, widget);
+        const QRect r = option->rect;
+        const int strip = r.height() / 2;
+        const int half = r.height() / 2;
+        switch (sub) {
+        case SC_SpinBoxUp:
+            return QRect(r.right() - strip, r.top() + 1, strip, half - 1);
+        case SC_SpinBoxDown:
+            return QRect(r.right() - strip, r.top() + half, strip, r.height() - half - 1);
+        case SC_SpinBoxEditField:
+            return QRect(r.left() + 2, r.top() + 2, r.width() - strip - 3, r.height() - 4);
+        default:
+            return QProxyStyle::subControlRect(control, option, sub, widget);
+        }
     }
 };
 
@@ -37,18 +64,22 @@ MapDialog::MapDialog(QWidget* parent, const QString& title, const MapDialogValue
     name_->setValidator(new Latin1Validator(name_));
     name_->setText(QString::fromLatin1(initial.name));
 
+    auto* spinStyle = new NarrowSpinBoxStyle();
+    spinStyle->setParent(this);
     auto* sizeFrame = new QGroupBox(QStringLiteral("Dimensions :"), this);
     sizeFrame->setGeometry(1, 40, 202, 38);
     auto* widthLabel = new QLabel(QStringLiteral("Width : "), this);
     widthLabel->setGeometry(6, 57, 42, 13);
     width_ = new QSpinBox(this);
     width_->setGeometry(51, 54, 40, 20);
+    width_->setStyle(spinStyle);
     width_->setRange(12, 255);
     width_->setValue(initial.width);
     auto* heightLabel = new QLabel(QStringLiteral("Height : "), this);
     heightLabel->setGeometry(96, 57, 42, 13);
     height_ = new QSpinBox(this);
     height_->setGeometry(141, 54, 40, 20);
+    height_->setStyle(spinStyle);
     height_->setRange(8, 255);
     height_->setValue(initial.height);
 
