@@ -100,10 +100,8 @@ bool EditorShell::StartUp() {
     });
     connect(window_.get(), &MainWindow::windowActivated, this,
             [this] { editor_.state.mouseInside = 0; });
-    connect(workspace_.get(), &Workspace::mapCanvasEvent, this,
-            [this](int kind, QPoint p) { HandleMapCanvasEvent(CanvasEvent(kind), p); });
-    connect(workspace_.get(), &Workspace::pickerCanvasEvent, this,
-            [this](int kind, QPoint p) { HandlePickerEvent(CanvasEvent(kind), p); });
+    connect(workspace_.get(), &Workspace::mapCanvasEvent, this, &EditorShell::HandleMapCanvasEvent);
+    connect(workspace_.get(), &Workspace::pickerCanvasEvent, this, &EditorShell::HandlePickerEvent);
 
     // The project database is read here once the project subsystem exists.
 
@@ -142,9 +140,7 @@ void EditorShell::OpenCommandLineMap(const QStringList& arguments) {
         return;
     LoadMap(editor_, arguments.constFirst());
     if (editor_.docState != DocumentState::NoMap) {
-        OpenWorkspace();
-        DrawTilePicker(editor_);
-        DrawAllCells(editor_);
+        ShowOpenedMap();
     }
     UpdateSaveCommand();
 }
@@ -157,8 +153,7 @@ void EditorShell::RunMainLoop(const QStringList& arguments) {
         loop.exec();
         loop_ = nullptr;
     }
-    if (editor_.docState == DocumentState::Unsaved &&
-        prompter_.message(kQuestionTitle, kUnsavedQuestion, Buttons::YesNo) == Answer::Yes)
+    if (editor_.docState == DocumentState::Unsaved && AskToSave())
         SaveCurrentMap();
 }
 
@@ -245,9 +240,7 @@ void EditorShell::HandleCommand(int id) {
         }
         RunNewMapDialog();
         if (state == DocumentState::Unsaved) {
-            OpenWorkspace();
-            DrawTilePicker(editor_);
-            DrawAllCells(editor_);
+            ShowOpenedMap();
         }
         break;
     case CommandId::Open:
@@ -267,8 +260,7 @@ void EditorShell::HandleCommand(int id) {
                                                 kAssemblerFilter));
         break;
     case CommandId::Close:
-        if (state == DocumentState::Unsaved &&
-            prompter_.message(kQuestionTitle, kUnsavedQuestion, Buttons::YesNo) == Answer::Yes)
+        if (state == DocumentState::Unsaved && AskToSave())
             SaveCurrentMap();
         CloseWorkspace();
         break;
@@ -320,16 +312,13 @@ void EditorShell::OpenMapFile() {
         return;
     }
     // Here the save always goes through the file dialog, even for a map with a file.
-    if (editor_.docState == DocumentState::Unsaved &&
-        prompter_.message(kQuestionTitle, kUnsavedQuestion, Buttons::YesNo) == Answer::Yes)
+    if (editor_.docState == DocumentState::Unsaved && AskToSave())
         SaveMapAs(editor_, ChooseMapSavePath(editor_));
     if (editor_.docState != DocumentState::NoMap)
         CloseWorkspace();
     LoadMap(editor_, path);
     if (editor_.docState == DocumentState::Saved) {
-        OpenWorkspace();
-        DrawTilePicker(editor_);
-        DrawAllCells(editor_);
+        ShowOpenedMap();
     }
 }
 
@@ -388,6 +377,16 @@ void EditorShell::CloseWorkspace() {
 
 void EditorShell::LayoutWorkspace() {
     workspace_->layout();
+}
+
+void EditorShell::ShowOpenedMap() {
+    OpenWorkspace();
+    DrawTilePicker(editor_);
+    DrawAllCells(editor_);
+}
+
+bool EditorShell::AskToSave() {
+    return prompter_.message(kQuestionTitle, kUnsavedQuestion, Buttons::YesNo) == Answer::Yes;
 }
 
 void EditorShell::SaveCurrentMap() {

@@ -60,6 +60,10 @@ class EditorShell : public QObject {
     void OpenMapFile();
     void SetDefaultFont();
     void TrackPointer(CanvasEvent kind);
+    // Builds the workspace for the map just made or read and draws it.
+    void ShowOpenedMap();
+    // "Current map isn't saved. Do it now ?": true for Yes.
+    bool AskToSave();
     void LeaveLoopWhenIdle();
 
     Editor editor_;

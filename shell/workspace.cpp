@@ -44,8 +44,6 @@ void Workspace::createStatusBar() {
     removeStatusBar();
     auto* bar = new QStatusBar(&window_);
     bar->setObjectName(QStringLiteral("StatusBar"));
-    // The status bar keeps the system's font, not the controls' one.
-    bar->setFont(QApplication::font("QStatusBar"));
     const int widths[2] = {50, 25};
     for (int i = 0; i < 3; ++i) {
         auto* label = new QLabel(bar);
@@ -80,10 +78,8 @@ void Workspace::createAreas(QSize pickerSize, QSize mapSize) {
     mapCanvas_ = new MapCanvas(editor_);
     mapCanvas_->resize(mapSize);
     mapArea_ = MakeScrollArea(parent, mapCanvas_, true, "MapScrollArea");
-    connect(pickerCanvas_, &CanvasWidget::canvasEvent, this,
-            [this](CanvasEvent kind, QPoint p) { emit pickerCanvasEvent(int(kind), p); });
-    connect(mapCanvas_, &CanvasWidget::canvasEvent, this,
-            [this](CanvasEvent kind, QPoint p) { emit mapCanvasEvent(int(kind), p); });
+    connect(pickerCanvas_, &CanvasWidget::canvasEvent, this, &Workspace::pickerCanvasEvent);
+    connect(mapCanvas_, &CanvasWidget::canvasEvent, this, &Workspace::mapCanvasEvent);
 }
 
 void Workspace::destroyAreas() {
@@ -102,9 +98,8 @@ void Workspace::layout() {
     if (!isOpen())
         return;
     const QSize area = window_.workArea()->size();
-    const int height = std::max(0, area.height());
-    pickerArea_->setGeometry(1, 0, 44, height);
-    mapArea_->setGeometry(46, 0, std::max(0, area.width() - 47), height);
+    pickerArea_->setGeometry(1, 0, 44, area.height());
+    mapArea_->setGeometry(46, 0, std::max(0, area.width() - 47), area.height());
 }
 
 void Workspace::setMapCanvasSize(QSize size) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/editor.h"
+#include "view/canvas_event.h"
 
 #include <QObject>
 #include <QPointer>
@@ -47,8 +48,8 @@ class Workspace : public QObject, public ViewHost {
     void setStatusPosition(const QString& text) override;
 
   signals:
-    void mapCanvasEvent(int kind, QPoint position);
-    void pickerCanvasEvent(int kind, QPoint position);
+    void mapCanvasEvent(CanvasEvent kind, QPoint position);
+    void pickerCanvasEvent(CanvasEvent kind, QPoint position);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

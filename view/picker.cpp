@@ -27,7 +27,9 @@ void Outline(QImage& image, int left, int top, int right, int bottom, QRgb colou
 QImage ScaleByReplication(const QImage& image, int factor) {
     if (image.isNull() || factor < 1)
         return QImage();
-    const QImage source = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // The tileset is already 32-bit (opaque or premultiplied); other images are converted.
+    const QImage source =
+        image.depth() == 32 ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     QImage out(source.width() * factor, source.height() * factor, source.format());
     for (int y = 0; y < out.height(); ++y) {
         const auto* s = reinterpret_cast<const QRgb*>(source.constScanLine(y / factor));
@@ -44,8 +46,6 @@ int TileCount(const Tileset& tileset) {
 
 void DrawTilePicker(Editor& editor) {
     QImage picture = ScaleByReplication(editor.tileset.image, 3);
-    if (!picture.isNull() && !editor.tileset.hasAlpha)
-        picture = picture.convertToFormat(QImage::Format_RGB32);
     // Box coordinates in 64 bits: any selected tile index is allowed.
     const int64_t t = 24 * int64_t(editor.state.selectedTile);
     if (t >= -24 && t < picture.height()) {

@@ -169,10 +169,10 @@ CellPainter::CellPainter(Editor& editor) : editor_(editor) {
         columns_ = layer.width() / 8;
         rows_ = layer.height() / 8;
     }
-    if (!tileset.image.isNull() && tileset.image.width() >= 8) {
+    tileCount_ = tileset.fullTiles();
+    if (tileCount_ > 0) {
         tiles_ = tileset.image.constBits();
         tileStride_ = tileset.image.bytesPerLine();
-        tileCount_ = tileset.image.height() / 8; // full blocks only
     }
     alpha_ = tileset.hasAlpha;
 }

@@ -10,10 +10,9 @@ struct Tileset {
     QImage image;
     bool hasAlpha = false;
 
-    // Whether tile t has a full 8 x 8 block inside the image.
-    bool hasTile(int32_t t) const {
-        return t >= 0 && int64_t(t) * 8 + 8 <= image.height() && image.width() >= 8;
-    }
+    // The tiles with a full 8 x 8 block inside the image.
+    int fullTiles() const { return image.width() >= 8 ? image.height() / 8 : 0; }
+    bool hasTile(int32_t t) const { return t >= 0 && t < fullTiles(); }
 };
 
 // Loads a BMP of any depth. Returns false (and leaves `out` unchanged) when the file is
