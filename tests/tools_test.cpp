@@ -2,6 +2,8 @@
 #include "view/picker.h"
 #include "view/tools.h"
 
+#include <QRandomGenerator>
+
 namespace {
 
 class ToolsTest : public ::testing::Test {
@@ -198,4 +200,37 @@ TEST_F(ToolsTest, FillWithTheButtonHeldFillsAgainFromEveryCellReached) {
     EXPECT_EQ(Count(2), 0);
     Event(CanvasEvent::Move, At(8, 3)); // the right part: tile 0, now joined to nothing else
     EXPECT_EQ(Count(5), 96);
+}
+
+// The fill against a plain breadth-first reference on random maps of few tiles, where regions
+// wind around each other and touch every edge.
+TEST_F(ToolsTest, FillMatchesAPlainRegionSearch) {
+    QRandomGenerator random(5);
+    for (int round = 0; round < 200; ++round) {
+        const int width = 12 + random.bounded(10), height = 8 + random.bounded(10);
+        OpenTestMap(editor, width, height, 4);
+        for (int32_t& cell : editor.doc.tiles.cells)
+            cell = random.bounded(3);
+        const Grid before = editor.doc.tiles;
+        const int sx = random.bounded(width), sy = random.bounded(height);
+        const int32_t target = before.at(sx, sy);
+        Grid expected = before;
+        std::vector<Cell> queue{{sx, sy}};
+        expected.at(sx, sy) = 3;
+        for (size_t i = 0; i < queue.size(); ++i) {
+            const Cell c = queue[i];
+            for (const Cell n :
+                 {Cell{c.x + 1, c.y}, Cell{c.x - 1, c.y}, Cell{c.x, c.y + 1}, Cell{c.x, c.y - 1}}) {
+                if (n.x >= 0 && n.y >= 0 && n.x < width && n.y < height &&
+                    expected.at(n.x, n.y) == target) {
+                    expected.at(n.x, n.y) = 3;
+                    queue.push_back(n);
+                }
+            }
+        }
+        FloodFill(editor, sx, sy, 3, target);
+        ASSERT_EQ(editor.doc.tiles.cells, expected.cells) << "round " << round;
+        for (const Cell c : queue)
+            ASSERT_EQ(editor.layer.pixel(8 * c.x + 4, 8 * c.y + 4), TileColour(3));
+    }
 }

@@ -76,25 +76,37 @@ void FloodFill(Editor& editor, int32_t x, int32_t y, int32_t newTile, int32_t ta
     MapDocument& doc = editor.doc;
     if (targetTile == newTile)
         return;
+    const auto fillable = [&](int32_t cx, int32_t cy) {
+        return doc.contains(cx, cy) && doc.tiles.at(cx, cy) == targetTile;
+    };
+    // Fills whole runs of a row at a time and remembers one cell of every run it touches in
+    // the rows above and below. The cells changed are those joined to (x, y) by shared
+    // edges, whatever the order; each is changed and drawn once.
     CellPainter painter(editor);
     std::vector<Cell> pending{{x, y}};
     while (!pending.empty()) {
-        const Cell c = pending.back();
+        const Cell seed = pending.back();
         pending.pop_back();
-        if (!doc.contains(c.x, c.y) || doc.tiles.at(c.x, c.y) != targetTile)
+        if (!fillable(seed.x, seed.y))
             continue;
-        doc.tiles.at(c.x, c.y) = newTile;
-        painter.draw(c.x, c.y);
-        // Taken from the back: right first, then left, below and above. Only neighbours that
-        // can still change are kept.
-        const auto keep = [&](int32_t nx, int32_t ny) {
-            if (doc.contains(nx, ny) && doc.tiles.at(nx, ny) == targetTile)
-                pending.push_back({nx, ny});
-        };
-        keep(c.x, c.y - 1);
-        keep(c.x, c.y + 1);
-        keep(c.x - 1, c.y);
-        keep(c.x + 1, c.y);
+        int32_t left = seed.x, right = seed.x;
+        while (fillable(left - 1, seed.y))
+            --left;
+        while (fillable(right + 1, seed.y))
+            ++right;
+        for (int32_t cx = left; cx <= right; ++cx) {
+            doc.tiles.at(cx, seed.y) = newTile;
+            painter.draw(cx, seed.y);
+        }
+        for (const int32_t row : {seed.y - 1, seed.y + 1}) {
+            bool inRun = false;
+            for (int32_t cx = left; cx <= right; ++cx) {
+                const bool open = fillable(cx, row);
+                if (open && !inRun)
+                    pending.push_back({cx, row});
+                inRun = open;
+            }
+        }
     }
 }
 
