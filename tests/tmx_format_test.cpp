@@ -578,14 +578,17 @@ class TiledInterop : public InTempDir {
   protected:
     // Runs a program of the tiled package headless; false when it is not installed.
     bool Run(const QString& program, const QStringList& args) {
-        const QString path = QStandardPaths::findExecutable(program);
-        if (path.isEmpty())
+        const QString executable = QStandardPaths::findExecutable(program);
+        if (executable.isEmpty())
             return false;
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        // Whatever Tiled keeps of its settings stays in the test's folder.
+        for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
+            env.insert(QLatin1String(name), path(QStringLiteral("home")));
         process.setProcessEnvironment(env);
-        process.start(path, args);
+        process.start(executable, args);
         EXPECT_TRUE(process.waitForFinished(60000));
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
