@@ -602,6 +602,15 @@ bool WriteTmx(const MapDocument& doc, const TmxTileset& tileset, QByteArray& tmx
             return false;
         }
     }
+    // Tiled cuts a tileset image into as many columns as its width holds, whatever the TMX
+    // says: a wider bitmap would number its tiles differently from Brindle.
+    if (tileset.imageSize.width() != kTileSize) {
+        error = QStringLiteral("The tileset bitmap is %1 pixels wide; Tiled would cut it into "
+                               "more columns than one and number its tiles otherwise, so a TMX "
+                               "map needs a tileset 8 pixels wide.")
+                    .arg(tileset.imageSize.width());
+        return false;
+    }
     int64_t bad = 0;
     int32_t badX = 0, badY = 0, badTile = 0;
     for (int32_t y = 0; y < doc.height; ++y) {

@@ -22,8 +22,9 @@ struct TmxTileset {
 constexpr qsizetype kTmxMaxBytes = 32 * 1024 * 1024;
 
 // The TMX bytes of the map, or false with the reason in `error` (and `tmx` untouched): a map
-// outside 1 to 255 columns or rows, a name with a control byte other than tab, or cells
-// whose tile the tileset doesn't have (the first one and their count are named).
+// outside 1 to 255 columns or rows, a name with a control byte other than tab, a tileset
+// bitmap not 8 pixels wide, or cells whose tile the tileset doesn't have (the first one and
+// their count are named).
 bool WriteTmx(const MapDocument& doc, const TmxTileset& tileset, QByteArray& tmx, QString& error);
 
 // Reads a TMX map: the tile layer named `layerName`, or the first tile layer, with the name

@@ -18,8 +18,8 @@ const QString kVillage = kSourceDir + QStringLiteral("/example/map/village.map")
 const QString kTilesBmp = kSourceDir + QStringLiteral("/example/tiles/tiles.bmp");
 constexpr int32_t kVillageTiles = 39; // example/tiles/tiles.bmp is 8 x 312
 
-TmxTileset Tiles(int32_t count) {
-    return {count, QStringLiteral("../tiles/tiles.bmp"), QSize(8, 8 * count)};
+TmxTileset Tiles(int32_t count, int imageWidth = 8) {
+    return {count, QStringLiteral("../tiles/tiles.bmp"), QSize(imageWidth, 8 * count)};
 }
 
 MapDocument FromMapBytes(const QByteArray& bytes) {
@@ -163,33 +163,37 @@ TEST(TmxWriter, RefusesWhatATmxMapCannotHold) {
         QByteArray name;
         int32_t width, height;
         std::function<int32_t(int32_t, int32_t)> cell;
-        int32_t tileCount;
+        TmxTileset tileset;
         QString error;
     };
     const auto zero = [](int32_t, int32_t) { return 0; };
+    // Row 0 good; in rows 1 and 2 column 2 holds 10, the others 3 (row 1) and -1 (row 2).
+    const auto outside = [](int32_t x, int32_t y) {
+        return y == 0 ? 0 : x == 2 ? 10 : y == 1 ? 3 : -1;
+    };
     const std::vector<Case> cases = {
-        {"a tile past the last and negative ones", "Map", 4, 3,
-         [](int32_t x, int32_t y) { return y == 0   ? 0
-                                           : x == 2 ? 10
-                                           : y == 2 ? -1
-                                                    : 3; }, 10,
+        {"a tile past the last and negative ones", "Map", 4, 3, outside, Tiles(10),
          "Cell (2, 1) holds tile 10, which the tileset (tiles 0 to 9) doesn't have; 5 cells in "
          "all hold no tile of the tileset."},
         {"a single bad cell", "Map", 2, 2,
-         [](int32_t x, int32_t y) { return x == 1 && y == 1 ? INT32_MIN : 1; }, 2,
+         [](int32_t x, int32_t y) { return x == 1 && y == 1 ? INT32_MIN : 1; }, Tiles(2),
          "Cell (1, 1) holds tile -2147483648, which the tileset (tiles 0 to 1) doesn't have; 1 "
          "cell in all hold no tile of the tileset."},
-        {"an empty tileset", "Map", 1, 1, zero, 0,
+        {"an empty tileset", "Map", 1, 1, zero, Tiles(0),
          "Cell (0, 0) holds tile 0, which the tileset (no tiles) doesn't have; 1 cell in all "
          "hold no tile of the tileset."},
-        {"a control byte in the name", QByteArray("Bad\x01name"), 1, 1, zero, 39,
+        {"a control byte in the name", QByteArray("Bad\x01name"), 1, 1, zero, Tiles(39),
          "The map's name holds the control byte 0x01, which a TMX map can't carry."},
-        {"a line feed in the name", QByteArray("Two\nlines"), 1, 1, zero, 39,
+        {"a line feed in the name", QByteArray("Two\nlines"), 1, 1, zero, Tiles(39),
          "The map's name holds the control byte 0x0A, which a TMX map can't carry."},
-        {"too wide", "Map", 256, 1, zero, 39,
+        {"too wide", "Map", 256, 1, zero, Tiles(39),
          "The map is 256 × 1 cells; a TMX map for Brindle has 1 to 255 columns and rows."},
-        {"no rows", "Map", 3, 0, zero, 39,
+        {"no rows", "Map", 3, 0, zero, Tiles(39),
          "The map is 3 × 0 cells; a TMX map for Brindle has 1 to 255 columns and rows."},
+        // Tiled would see two columns of tiles in it.
+        {"a tileset 16 pixels wide", "Map", 1, 1, zero, Tiles(39, 16),
+         "The tileset bitmap is 16 pixels wide; Tiled would cut it into more columns than one "
+         "and number its tiles otherwise, so a TMX map needs a tileset 8 pixels wide."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -200,7 +204,7 @@ TEST(TmxWriter, RefusesWhatATmxMapCannotHold) {
                 doc.tiles.at(x, y) = c.cell(x, y);
         QByteArray tmx = "untouched";
         QString error;
-        EXPECT_FALSE(WriteTmx(doc, Tiles(c.tileCount), tmx, error));
+        EXPECT_FALSE(WriteTmx(doc, c.tileset, tmx, error));
         EXPECT_EQ(error.toStdString(), c.error.toStdString());
         EXPECT_EQ(tmx, "untouched");
     }
