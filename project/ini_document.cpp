@@ -14,21 +14,27 @@ bool IsBlank(char c) {
 }
 
 // Group names and keys match without regard to ASCII letter case.
-QByteArray Fold(const QByteArray& s) {
-    QByteArray folded(s);
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return folded;
+char FoldChar(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
 }
 
-QByteArray TrimBlanks(const QByteArray& s) {
+// A copy that owns its bytes, for texts that leave the document.
+QByteArray Owned(QByteArrayView bytes) {
+    return QByteArray(bytes.data(), bytes.size());
+}
+
+QByteArrayView TrimBlanks(QByteArrayView s) {
     qsizetype begin = 0, end = s.size();
     while (begin < end && IsBlank(s[begin]))
         ++begin;
     while (end > begin && IsBlank(s[end - 1]))
         --end;
-    return s.mid(begin, end - begin);
+    return s.sliced(begin, end - begin);
+}
+
+// A view of bytes that stay where they are: read lines refer into the document's contents.
+QByteArray View(const char* data, qsizetype size) {
+    return QByteArray::fromRawData(data, size);
 }
 
 // Texts cross this layer as Latin-1; a UTF-8 file holds them as UTF-8. Bytes that are not
@@ -51,26 +57,26 @@ void ClassifyLine(const char* s, qsizetype length, std::vector<IniLine>& lines) 
         qsizetype t = b + 1;
         if (t < length && s[t] == ' ')
             ++t;
-        lines.push_back({IniLineKind::Comment, QByteArray(s + t, length - t), {}});
+        lines.push_back({IniLineKind::Comment, View(s + t, length - t), {}});
         return;
     }
     if (s[b] == '[') {
         const char* name = s + b + 1;
         const qsizetype rest = length - b - 1;
         const auto* close = static_cast<const char*>(std::memchr(name, ']', size_t(rest)));
-        lines.push_back({IniLineKind::Group, QByteArray(name, close ? close - name : rest), {}});
+        lines.push_back({IniLineKind::Group, View(name, close ? close - name : rest), {}});
         return;
     }
     const auto* eq = static_cast<const char*>(std::memchr(s + b, '=', size_t(length - b)));
     qsizetype keyEnd = eq ? eq - s : length;
     while (keyEnd > b && IsBlank(s[keyEnd - 1]))
         --keyEnd;
-    IniLine entry{IniLineKind::Entry, QByteArray(s + b, keyEnd - b), {}};
+    IniLine entry{IniLineKind::Entry, View(s + b, keyEnd - b), {}};
     if (eq) {
         qsizetype v = eq - s + 1;
         while (v < length && IsBlank(s[v]))
             ++v;
-        entry.value = QByteArray(s + v, length - v);
+        entry.value = View(s + v, length - v);
     }
     lines.push_back(std::move(entry));
 }
@@ -81,14 +87,10 @@ void EnsureGroupIndex(IniDocument& doc) {
         return;
     index = IniDocument::Index{};
     index.valid = true;
-    // From the end, so that of equal names the first one is kept.
-    for (int i = int(doc.lines.size()) - 1; i >= 0; --i) {
-        if (doc.lines[size_t(i)].kind != IniLineKind::Group)
-            continue;
-        index.groupLines.push_back(i);
-        index.firstGroup.insert(Fold(doc.lines[size_t(i)].text), i);
-    }
-    std::reverse(index.groupLines.begin(), index.groupLines.end());
+    for (int i = 0; i < int(doc.lines.size()); ++i)
+        if (doc.lines[size_t(i)].kind == IniLineKind::Group)
+            index.groupLines.push_back(i);
+    index.firstGroup.build(doc.lines, 0, int(doc.lines.size()), IniLineKind::Group);
 }
 
 // The first group line after line `after`, or the end of the file.
@@ -104,16 +106,11 @@ int FindEntry(IniDocument& doc, const QByteArray& storedKey) {
     EnsureGroupIndex(doc);
     IniDocument::Index& index = doc.index;
     if (index.entriesOf != doc.currentGroup) {
-        index.entries.clear();
         const int end = NextGroupLine(doc, doc.currentGroup);
-        // From the end, so that of equal keys the first one is kept.
-        for (int i = end - 1; i > doc.currentGroup; --i)
-            if (doc.lines[size_t(i)].kind == IniLineKind::Entry)
-                index.entries.insert(Fold(doc.lines[size_t(i)].text), i);
+        index.entries.build(doc.lines, doc.currentGroup + 1, end, IniLineKind::Entry);
         index.entriesOf = doc.currentGroup;
     }
-    const auto it = index.entries.constFind(Fold(storedKey));
-    return it == index.entries.constEnd() ? -1 : *it;
+    return index.entries.find(doc.lines, storedKey);
 }
 
 void InsertLine(IniDocument& doc, int position, IniLine line) {
@@ -143,9 +140,11 @@ void WriteEntry(IniDocument& doc, const QByteArray& key, const QByteArray& value
     QByteArray storedKey = ToStored(doc, key);
     int at = FindEntry(doc, storedKey);
     if (at >= 0) {
-        // The key takes the writer's spelling.
+        // The key takes the writer's spelling; the index referred to the old bytes.
         doc.lines[size_t(at)].text = std::move(storedKey);
         doc.lines[size_t(at)].value = ToStored(doc, value);
+        doc.index.entriesOf = -2;
+        doc.index.entries.clear();
     } else {
         // The last line of the current group; in the top section, before the first group.
         at = NextGroupLine(doc, doc.currentGroup);
@@ -163,6 +162,88 @@ int FindForReading(IniDocument& doc, const QByteArray& key) {
 }
 
 } // namespace
+
+namespace {
+
+uint32_t FoldedHash(QByteArrayView key) {
+    // FNV-1a over the folded bytes, its halves mixed for the low bits that pick a slot.
+    uint64_t h = 14695981039346656037ull;
+    for (char c : key) {
+        h ^= static_cast<unsigned char>(FoldChar(c));
+        h *= 1099511628211ull;
+    }
+    return uint32_t(h ^ (h >> 29) ^ (h >> 47));
+}
+
+bool FoldedEqual(QByteArrayView a, QByteArrayView b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (FoldChar(a[i]) != FoldChar(b[i]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+void IniKeyIndex::build(const std::vector<IniLine>& lines, int begin, int end, IniLineKind kind) {
+    size_t count = 0;
+    for (int i = begin; i < end; ++i)
+        count += lines[size_t(i)].kind == kind;
+    size_t capacity = 8;
+    while (capacity < 2 * count)
+        capacity *= 2;
+    slots_.assign(capacity, Slot{0, -1});
+    first_.assign(size_t(std::max(0, end - begin)), 0);
+    begin_ = begin;
+    end_ = end;
+    kind_ = kind;
+    hint_ = -1;
+    const size_t mask = capacity - 1;
+    for (int i = begin; i < end; ++i) {
+        const IniLine& line = lines[size_t(i)];
+        if (line.kind != kind)
+            continue;
+        const uint32_t hash = FoldedHash(line.text);
+        size_t at = hash & mask;
+        bool duplicate = false;
+        for (; slots_[at].line >= 0; at = (at + 1) & mask) {
+            const Slot& slot = slots_[at];
+            if (slot.hash == hash && FoldedEqual(lines[size_t(slot.line)].text, line.text)) {
+                duplicate = true; // the first of equal keys wins
+                break;
+            }
+        }
+        if (!duplicate) {
+            slots_[at] = Slot{hash, int32_t(i)};
+            first_[size_t(i - begin_)] = 1;
+        }
+    }
+}
+
+int IniKeyIndex::find(const std::vector<IniLine>& lines, QByteArrayView key) {
+    if (slots_.empty())
+        return -1;
+    // The lines just after the last find, when they are the first of their text.
+    const int from = std::max(hint_ + 1, begin_);
+    for (int i = from; i < std::min(from + 2, end_); ++i) {
+        const IniLine& line = lines[size_t(i)];
+        if (line.kind == kind_ && first_[size_t(i - begin_)] && FoldedEqual(line.text, key)) {
+            hint_ = i;
+            return i;
+        }
+    }
+    const size_t mask = slots_.size() - 1;
+    const uint32_t hash = FoldedHash(key);
+    for (size_t at = hash & mask; slots_[at].line >= 0; at = (at + 1) & mask) {
+        const Slot& slot = slots_[at];
+        if (slot.hash == hash && FoldedEqual(lines[size_t(slot.line)].text, key)) {
+            hint_ = std::max(hint_, int(slot.line));
+            return slot.line;
+        }
+    }
+    return -1;
+}
 
 std::vector<IniLine> IniParse(const QByteArray& contents) {
     std::vector<IniLine> lines;
@@ -224,7 +305,8 @@ bool IniOpen(IniDocument& doc, const QString& fileName) {
     doc.utf8 = contents.startsWith("\xEF\xBB\xBF");
     if (doc.utf8)
         contents.remove(0, 3);
-    doc.lines = IniParse(contents);
+    doc.contents = std::move(contents);
+    doc.lines = IniParse(doc.contents);
     return true;
 }
 
@@ -252,13 +334,13 @@ bool IniSelectGroup(IniDocument& doc, const QByteArray& name) {
     }
     QByteArray stored = ToStored(doc, name);
     EnsureGroupIndex(doc);
-    const auto it = doc.index.firstGroup.constFind(Fold(stored));
-    if (it == doc.index.firstGroup.constEnd()) {
+    const int group = doc.index.firstGroup.find(doc.lines, stored);
+    if (group < 0) {
         doc.pendingGroup = std::move(stored);
         return false;
     }
-    doc.currentGroup = *it;
-    doc.insertionPoint = *it;
+    doc.currentGroup = group;
+    doc.insertionPoint = group;
     doc.pendingGroup.clear();
     return true;
 }
@@ -284,7 +366,7 @@ void IniWriteInteger(IniDocument& doc, const QByteArray& key, int32_t value) {
 
 QByteArray IniReadText(IniDocument& doc, const QByteArray& key, const QByteArray& fallback) {
     const int at = FindForReading(doc, key);
-    return at < 0 ? fallback : FromStored(doc, TrimBlanks(doc.lines[size_t(at)].value));
+    return at < 0 ? fallback : FromStored(doc, Owned(TrimBlanks(doc.lines[size_t(at)].value)));
 }
 
 int32_t IniReadInteger(IniDocument& doc, const QByteArray& key, int32_t fallback) {

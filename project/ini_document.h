@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -15,10 +14,35 @@
 
 enum class IniLineKind { Group, Comment, Entry };
 
+// The texts of lines read from a file refer into the document's `contents` (they own no
+// bytes); lines written since own theirs.
 struct IniLine {
     IniLineKind kind = IniLineKind::Entry;
     QByteArray text;  // group name, comment text or entry key, in the file's encoding
     QByteArray value; // entries only
+};
+
+// Finds the first line of a kind whose text (a group name or a key) matches without regard to
+// ASCII letter case, among the lines it was built over: an open-addressing table of line
+// numbers, compact so that lookups in large files stay within the caches. Keys read in file
+// order are found next to the previous find without touching the table.
+class IniKeyIndex {
+  public:
+    void build(const std::vector<IniLine>& lines, int begin, int end, IniLineKind kind);
+    int find(const std::vector<IniLine>& lines, QByteArrayView key); // -1 when absent
+    void clear() { *this = IniKeyIndex{}; }
+
+  private:
+    struct Slot {
+        uint32_t hash;
+        int32_t line; // -1 for an empty slot
+    };
+    std::vector<Slot> slots_;
+    std::vector<uint8_t> first_; // per line from begin_: the first of its kind and text
+    int begin_ = 0;
+    int end_ = 0;
+    IniLineKind kind_ = IniLineKind::Entry;
+    int hint_ = -1; // the furthest line found so far
 };
 
 // The one open INI document. Use the Ini* functions below; the members are visible so tests
@@ -29,6 +53,7 @@ struct IniDocument {
     bool modified = false;
     bool writeDenied = false; // the file could only be opened for reading
     bool utf8 = false;
+    QByteArray contents; // the bytes read, which the lines read refer into
     std::vector<IniLine> lines;
     int currentGroup = -1;   // index of the current group line; -1 for the top section
     int insertionPoint = -1; // index of the line written or selected last; -1 for none
@@ -37,10 +62,10 @@ struct IniDocument {
     // Lookup indexes, rebuilt after a line was inserted.
     struct Index {
         bool valid = false;
-        std::vector<int> groupLines;       // indices of all group lines, ascending
-        QHash<QByteArray, int> firstGroup; // folded name -> first group line of that name
-        int entriesOf = -2;                // the group whose entries `entries` holds
-        QHash<QByteArray, int> entries;    // folded key -> first entry line in that group
+        std::vector<int> groupLines; // indices of all group lines, ascending
+        IniKeyIndex firstGroup;      // the first group line of each name
+        int entriesOf = -2;          // the group whose entries `entries` holds
+        IniKeyIndex entries;         // the first entry of each key in that group
     };
     Index index;
 };
@@ -68,7 +93,8 @@ bool IniClose(IniDocument& doc);
 
 // The bytes IniClose writes for the current lines.
 QByteArray IniSerialize(const IniDocument& doc);
-// Splits and classifies file contents (after any byte-order mark) into lines.
+// Splits and classifies file contents (after any byte-order mark) into lines, which refer
+// into `contents`: it must outlive them.
 std::vector<IniLine> IniParse(const QByteArray& contents);
 // The value rule of IniReadInteger, on any bytes.
 int32_t IniParseInteger(const QByteArray& value);
