@@ -40,7 +40,7 @@ void LoadDatabase(benchmark::State& state, const QByteArray& bytes) {
     }
 }
 
-// 1,000 and 10,000 attacks (7,000 and 70,000 entries): the time should grow tenfold at most.
+// 1,000 to 30,000 attacks (7,000 to 210,000 entries): the time should grow with the count.
 void BM_LoadProjectDatabase(benchmark::State& state) {
     const int count = int(state.range(0));
     LoadDatabase(state, DatabaseWithAttacks(count));
@@ -49,7 +49,9 @@ void BM_LoadProjectDatabase(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadProjectDatabase)
     ->Arg(1000)
+    ->Arg(3000)
     ->Arg(10000)
+    ->Arg(30000)
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 

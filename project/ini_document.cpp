@@ -247,6 +247,11 @@ int IniKeyIndex::find(const std::vector<IniLine>& lines, QByteArrayView key) {
 
 std::vector<IniLine> IniParse(const QByteArray& contents) {
     std::vector<IniLine> lines;
+    // Room for every line of a file with one kind of line end.
+    const auto breaks = [&contents](char c) {
+        return std::count(contents.cbegin(), contents.cend(), c);
+    };
+    lines.reserve(size_t(std::max(breaks('\n'), breaks('\r')) + 1));
     const char* p = contents.constData();
     const qsizetype n = contents.size();
     qsizetype i = 0;
