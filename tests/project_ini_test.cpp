@@ -112,13 +112,17 @@ TEST_F(IniFile, LinesAreClassifiedTheSameUnderEveryLineEnd) {
 }
 
 TEST_F(IniFile, GroupsAndKeysMatchInAnyCaseAndTheFirstMatchWins) {
-    Open("[project]\r\nnew game x = 4\r\nNEW GAME X = 9\r\n[PROJECT]\r\nnew game y = 7\r\n");
+    Open("[project]\r\nnew game x = 4\r\nb = 1\r\nNEW GAME X = 9\r\n[PROJECT]\r\n"
+         "new game y = 7\r\n");
     ASSERT_TRUE(IniSelectGroup(ini, "Project"));
+    // In file order and out of it, the first of equal keys is read.
+    EXPECT_EQ(IniReadInteger(ini, "New game X", 0), 4);
+    EXPECT_EQ(IniReadInteger(ini, "B", 0), 1);
     EXPECT_EQ(IniReadInteger(ini, "New game X", 0), 4);
     EXPECT_EQ(IniReadInteger(ini, "New game Y", -1), -1) << "only the first group is searched";
     IniWriteInteger(ini, "New game X", 5);
-    EXPECT_EQ(CloseAndRead(), "[project]\r\nNew game X = 5\r\nNEW GAME X = 9\r\n[PROJECT]\r\n"
-                              "new game y = 7\r\n");
+    EXPECT_EQ(CloseAndRead(), "[project]\r\nNew game X = 5\r\nb = 1\r\nNEW GAME X = 9\r\n"
+                              "[PROJECT]\r\nnew game y = 7\r\n");
 }
 
 TEST_F(IniFile, RewriteKeepsEveryLineInOrderInTheWrittenForms) {
