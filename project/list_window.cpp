@@ -1,0 +1,119 @@
+#include "project/list_window.h"
+
+#include "project/owned_window.h"
+#include "project/project_icons.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPalette>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTreeWidget>
+
+namespace {
+
+struct ButtonInfo {
+    const char* name;
+    const char* icon;
+    const char* tooltip;
+    bool enabled;
+};
+
+constexpr ButtonInfo kButtons[6] = {
+    {"UpButton", "move_up.png", "Up", false},        {"DownButton", "move_down.png", "Down", false},
+    {"GotoButton", "goto.png", "Goto...", false},    {"AddButton", "add.png", "Add", true},
+    {"RemoveButton", "remove.png", "Remove", false}, {"EditButton", "edit.png", "Edit", false},
+};
+
+} // namespace
+
+ListWindow::ListWindow(QWidget* owner, const std::vector<ListColumn>& columns)
+    : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
+    setObjectName(QStringLiteral("ListWindow"));
+    setWindowTitle(QStringLiteral("Zorviks editor"));
+    setWindowModality(Qt::WindowModal);
+    resize(500, 400);
+    setMinimumSize(500, 400);
+
+    statusBar_ = new QStatusBar(this);
+    statusBar_->setObjectName(QStringLiteral("StatusBar"));
+    const int widths[2] = {50, 25};
+    for (int i = 0; i < 2; ++i) {
+        auto* field = new QLabel(statusBar_);
+        field->setObjectName(QStringLiteral("StatusField%1").arg(i));
+        field->setFixedWidth(widths[i]);
+        statusBar_->addWidget(field);
+    }
+
+    list_ = new QTreeWidget(this);
+    list_->setObjectName(QStringLiteral("List"));
+    list_->setRootIsDecorated(false);
+    list_->setItemsExpandable(false);
+    list_->setUniformRowHeights(true);
+    list_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->header()->setSectionsMovable(false);
+    list_->header()->setStretchLastSection(false);
+    // The selection stays visible when the list loses the focus.
+    QPalette palette = list_->palette();
+    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+    list_->setPalette(palette);
+    QStringList titles;
+    for (const ListColumn& column : columns)
+        titles << column.title;
+    list_->setHeaderLabels(titles);
+    for (int i = 0; i < int(columns.size()); ++i)
+        list_->setColumnWidth(i, columns[size_t(i)].width);
+
+    for (int i = 0; i < 6; ++i) {
+        auto* button = new QPushButton(this);
+        button->setObjectName(QLatin1String(kButtons[i].name));
+        button->setIcon(ProjectIcon(QLatin1String(kButtons[i].icon)));
+        button->setToolTip(QLatin1String(kButtons[i].tooltip));
+        button->setEnabled(kButtons[i].enabled);
+        button->setAutoDefault(false);
+        buttons_[size_t(i)] = button;
+    }
+    LayoutListWindow(*this);
+}
+
+void ListWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    LayoutListWindow(*this);
+}
+
+void ListWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    emit closed();
+}
+
+void LayoutListWindow(ListWindow& window) {
+    const int w = window.width();
+    const int h = window.height();
+    const int s = window.statusBar()->sizeHint().height();
+    window.statusBar()->setGeometry(0, h - s, w, s);
+    const int listHeight = h - s - 32;
+    window.list()->setGeometry(1, 1, w - 2, listHeight);
+    const int y = 1 + listHeight + 1;
+    int x = 1;
+    for (QPushButton* button : window.buttons()) {
+        button->setGeometry(x, y, 50, 30);
+        x += 51;
+    }
+}
+
+void RunListWindow(QWidget* mainWindow, const std::vector<ListColumn>& columns) {
+    ListWindow window(mainWindow, columns);
+    CentreOnOwner(window, mainWindow);
+    OwnerDisabled ownerDisabled(mainWindow, window);
+    QEventLoop loop;
+    QObject::connect(&window, &ListWindow::closed, &loop, &QEventLoop::quit);
+    window.show();
+    loop.exec();
+    window.hide();
+}

@@ -1,0 +1,86 @@
+#include "project/project_database.h"
+
+#include "project/ini_document.h"
+#include "project/project_file.h"
+
+const AttackRecord* AttackTable::find(const QByteArray& key) const {
+    const auto it = records_.constFind(key);
+    return it == records_.constEnd() ? nullptr : &*it;
+}
+
+QString DatabasePath(const QString& folder) {
+    return ProjectFilePath(folder, QStringLiteral("data.ini"));
+}
+
+namespace {
+
+// The database as it is created when missing.
+void WriteDefaultDatabase(IniDocument& ini) {
+    IniSelectGroup(ini, kProjectGroup);
+    IniAddComment(ini, "Project settings");
+    IniWriteText(ini, kNewGameMapKey, QByteArray());
+    for (const char* key :
+         {kNewGameXKey, kNewGameYKey, kNewGameOffsetXKey, kNewGameOffsetYKey, kNewGameDirectionKey})
+        IniWriteInteger(ini, key, 0);
+    IniSelectGroup(ini, "Attacks");
+    IniWriteInteger(ini, "Attacks number", 0);
+    IniAddComment(ini, "Attacks list");
+}
+
+void ReadAttacks(IniDocument& ini, AttackTable& attacks) {
+    // The count is read again before every pass; N stores N + 1 records, below the bound.
+    for (int32_t i = 0; i < kMaxAttackRecords && i <= IniReadInteger(ini, "Attacks number", 0);
+         ++i) {
+        const QByteArray k = QByteArray::number(i);
+        AttackRecord& record = attacks.record(k);
+        record.id = IniReadInteger(ini, k + ".id", 0);
+        record.name = IniReadText(ini, k + ".name", QByteArray());
+        record.type = IniReadInteger(ini, k + ".type", 0);
+        record.state_alteration = IniReadInteger(ini, k + ".state_alteration", 0);
+        record.pp = IniReadInteger(ini, k + ".pp", 0);
+        record.power = IniReadInteger(ini, k + ".power", 0);
+        record.accuracy = IniReadInteger(ini, k + ".accuracy", 0);
+    }
+}
+
+} // namespace
+
+bool LoadProjectDatabase(ProjectSettings& settings, AttackTable& attacks, const QString& folder) {
+    const QString path = DatabasePath(folder);
+    IniDocument ini;
+    if (!IniOpen(ini, path)) {
+        if (!IniCreate(ini, path))
+            return false;
+        WriteDefaultDatabase(ini);
+    }
+    if (IniSelectGroup(ini, kProjectGroup)) {
+        settings.new_game_map = IniReadText(ini, kNewGameMapKey, QByteArray());
+        settings.new_game_x = IniReadInteger(ini, kNewGameXKey, 0);
+        settings.new_game_y = IniReadInteger(ini, kNewGameYKey, 0);
+        settings.new_game_offset_x = IniReadInteger(ini, kNewGameOffsetXKey, 0);
+        settings.new_game_offset_y = IniReadInteger(ini, kNewGameOffsetYKey, 0);
+        settings.new_game_direction = IniReadInteger(ini, kNewGameDirectionKey, 0);
+    }
+    if (IniSelectGroup(ini, "Attacks"))
+        ReadAttacks(ini, attacks);
+    // Writes the default lines when they were just made; an existing file stays untouched.
+    return IniClose(ini);
+}
+
+bool WriteProjectSettings(const ProjectSettings& settings, const QString& folder) {
+    IniDocument ini;
+    if (!IniOpen(ini, DatabasePath(folder)))
+        return false;
+    const bool hasGroup = IniSelectGroup(ini, kProjectGroup);
+    if (hasGroup) {
+        IniWriteText(ini, kNewGameMapKey, settings.new_game_map);
+        IniWriteInteger(ini, kNewGameXKey, settings.new_game_x);
+        IniWriteInteger(ini, kNewGameYKey, settings.new_game_y);
+        IniWriteInteger(ini, kNewGameOffsetXKey, settings.new_game_offset_x);
+        IniWriteInteger(ini, kNewGameOffsetYKey, settings.new_game_offset_y);
+        IniWriteInteger(ini, kNewGameDirectionKey, settings.new_game_direction);
+    }
+    const bool denied = ini.writeDenied;
+    const bool written = IniClose(ini);
+    return hasGroup && !denied && written;
+}

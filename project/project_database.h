@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <cstdint>
+
+// The project database, data.ini: the new-game settings (group "Project") and the game's
+// attacks (group "Attacks"). Its failures are never shown: the functions report them.
+
+enum class PlayerDirection : int32_t { Down = 0, Left = 1, Up = 2, Right = 3 };
+
+// The new-game settings: empty text and zeros until the database is read.
+struct ProjectSettings {
+    QByteArray new_game_map; // 8-bit path relative to the project folder, e.g. "map\town.map"
+    int32_t new_game_x = 0;
+    int32_t new_game_y = 0;
+    int32_t new_game_offset_x = 0;
+    int32_t new_game_offset_y = 0;
+    int32_t new_game_direction = 0; // a PlayerDirection
+};
+
+struct AttackRecord {
+    int32_t id = 0;
+    QByteArray name;
+    int32_t type = 0;
+    int32_t state_alteration = 0;
+    int32_t pp = 0;
+    int32_t power = 0;
+    int32_t accuracy = 0;
+};
+
+// The attacks by key, an entry index in decimal ("0", "1", ...). Keys compare exactly.
+class AttackTable {
+  public:
+    AttackTable() { records_.reserve(512); }
+    // The record under `key`, added with zeros and an empty name when absent.
+    AttackRecord& record(const QByteArray& key) { return records_[key]; }
+    // The record under `key`, or null; never adds one.
+    const AttackRecord* find(const QByteArray& key) const;
+    qsizetype size() const { return records_.size(); }
+    void clear() { records_.clear(); }
+
+  private:
+    QHash<QByteArray, AttackRecord> records_;
+};
+
+// The most attack records LoadProjectDatabase stores: keys "0" to "65535". The game's z80
+// addresses 64 KiB, so it cannot hold more attacks than this; a larger "Attacks number" can
+// only be a slip of the hand, and storing up to two billion empty records for it would take
+// minutes and gigabytes at every start-up.
+inline constexpr int32_t kMaxAttackRecords = 65536;
+
+// The group "Project" and its keys.
+inline constexpr char kProjectGroup[] = "Project";
+inline constexpr char kNewGameMapKey[] = "New game map";
+inline constexpr char kNewGameXKey[] = "New game X";
+inline constexpr char kNewGameYKey[] = "New game Y";
+inline constexpr char kNewGameOffsetXKey[] = "New game offset X";
+inline constexpr char kNewGameOffsetYKey[] = "New game offset Y";
+inline constexpr char kNewGameDirectionKey[] = "New game direction";
+
+// data.ini in `folder` (the working directory when empty).
+QString DatabasePath(const QString& folder = QString());
+
+// Reads data.ini into `settings` and `attacks`, first creating it with its eleven default
+// lines when it cannot be opened. A count N in "Attacks number" stores the records "0" to
+// "N" (at most kMaxAttackRecords of them); a negative count stores none. Returns false when
+// data.ini could neither be read nor created (then nothing was changed).
+bool LoadProjectDatabase(ProjectSettings& settings, AttackTable& attacks,
+                         const QString& folder = QString());
+
+// Writes the settings into the group "Project" of an existing data.ini. Nothing is written
+// when the file cannot be opened or has no group "Project". Returns whether the file now
+// holds the settings.
+bool WriteProjectSettings(const ProjectSettings& settings, const QString& folder = QString());

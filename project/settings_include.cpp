@@ -1,0 +1,88 @@
+#include "project/settings_include.h"
+
+#include "map/file_primitives.h"
+#include "project/project_file.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+
+QString SettingsIncludePath(const QString& folder) {
+    return ProjectFilePath(folder, QStringLiteral("settings.inc"));
+}
+
+QString ResolveProjectPath(const QByteArray& stored, const QString& folder) {
+    if (stored.isEmpty() || stored.contains('\0'))
+        return QString();
+    QString path = QString::fromLatin1(stored);
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return ProjectFilePath(folder, path);
+}
+
+namespace {
+
+// The first line of the start map, its name in a .map file; false when it cannot be read.
+bool ReadMapNameLine(const QString& path, QByteArray& line) {
+    if (path.isEmpty() || QFileInfo(path).isDir())
+        return false;
+    QFile map(path);
+    if (!map.open(QIODevice::ReadOnly))
+        return false;
+    line = ReadLine(map);
+    return true;
+}
+
+QByteArray DirectionLine(int32_t direction) {
+    switch (direction) {
+    case int32_t(PlayerDirection::Down):
+        return "#define new_game_direction\tplayer_down";
+    case int32_t(PlayerDirection::Left):
+        return "#define new_game_direction\t(player_left)";
+    case int32_t(PlayerDirection::Up):
+        return "#define new_game_direction\tplayer_up";
+    case int32_t(PlayerDirection::Right):
+        return "#define new_game_direction\t(player_right)";
+    default:
+        return QByteArray();
+    }
+}
+
+} // namespace
+
+QByteArray SettingsIncludeText(const ProjectSettings& settings, const QString& folder) {
+    QByteArray bytes;
+    QBuffer out(&bytes);
+    out.open(QIODevice::WriteOnly);
+    // Cells become pixels: a tile is 8 pixels wide. In 64 bits, so nothing overflows.
+    const auto pixels = [](int32_t cells) { return QByteArray::number(int64_t(cells) * 8); };
+    WriteLine(out, "#define new_game_x\t" + pixels(settings.new_game_x));
+    WriteLine(out, "#define new_game_y\t" + pixels(settings.new_game_y));
+    WriteLine(out, "#define new_game_offset_x\t" + pixels(settings.new_game_offset_x));
+    WriteLine(out, "#define new_game_offset_y\t" + pixels(settings.new_game_offset_y));
+    QByteArray mapName;
+    if (ReadMapNameLine(ResolveProjectPath(settings.new_game_map, folder), mapName))
+        WriteLine(out, "#define new_game_map\tmap_" + mapName);
+    WriteText(out, DirectionLine(settings.new_game_direction));
+    return bytes;
+}
+
+bool WriteSettingsInclude(const ProjectSettings& settings, const QString& folder) {
+    return ReplaceFileAtomically(SettingsIncludePath(folder),
+                                 SettingsIncludeText(settings, folder));
+}
+
+bool RegenerateSettingsInclude(const QString& folder, QString* reason) {
+    ProjectSettings settings;
+    AttackTable attacks;
+    if (!LoadProjectDatabase(settings, attacks, folder)) {
+        if (reason)
+            *reason = QStringLiteral("Can't read or create \"%1\"").arg(DatabasePath(folder));
+        return false;
+    }
+    if (!WriteSettingsInclude(settings, folder)) {
+        if (reason)
+            *reason = QStringLiteral("Can't write \"%1\"").arg(SettingsIncludePath(folder));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "project/project_database.h"
+
+#include <QByteArray>
+#include <QString>
+
+// settings.inc: the new-game settings as assembler #define lines for the game's sources.
+
+// settings.inc in `folder` (the working directory when empty).
+QString SettingsIncludePath(const QString& folder = QString());
+
+// Where a path stored in data.ini ("map\town.map") names a file: a backslash separates
+// folders like a slash, and the path is relative to `folder`. Empty for a path that cannot
+// name a file (empty, or holding a NUL byte).
+QString ResolveProjectPath(const QByteArray& stored, const QString& folder = QString());
+
+// The bytes of settings.inc: four lines with the positions in pixels, the start map's
+// name line when that map can be read, and the direction line without a line end.
+QByteArray SettingsIncludeText(const ProjectSettings& settings, const QString& folder = QString());
+
+// Replaces settings.inc atomically with SettingsIncludeText. Returns whether it was written.
+bool WriteSettingsInclude(const ProjectSettings& settings, const QString& folder = QString());
+
+// What a game's build runs without a display: reads (or creates) data.ini, then writes
+// settings.inc, both in `folder`. On failure returns false with the reason in `reason`.
+bool RegenerateSettingsInclude(const QString& folder, QString* reason = nullptr);
