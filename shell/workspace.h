@@ -3,6 +3,7 @@
 #include "shell/editor.h"
 #include "view/canvas_event.h"
 
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QStatusBar>
@@ -59,6 +60,7 @@ class Workspace : public QObject, public ViewHost {
     Editor& editor_;
     QPointer<QStatusBar> statusBar_;
     QLabel* fields_[3] = {nullptr, nullptr, nullptr};
+    QImage shownTileImage_; // what field 1 shows
     QScrollArea* pickerArea_ = nullptr;
     QScrollArea* mapArea_ = nullptr;
     PickerCanvas* pickerCanvas_ = nullptr;
