@@ -15,7 +15,6 @@ namespace {
 // the window manager it often is not, and the user's next click would only activate it.
 void Reactivate(QWidget* parent) {
     if (parent && parent->isVisible() && parent->isEnabled()) {
-        parent->raise();
         parent->activateWindow();
     }
 }

@@ -64,6 +64,8 @@ void Workspace::createStatusBar() {
         fields_[i] = label;
     }
     // Field 0 holds "Tile #" and the largest tile number of the tileset in the bar's font.
+    // The bar takes its own font when polished; the fields inherit it.
+    bar->ensurePolished();
     QLabel* tile = fields_[0];
     tile->setText(QStringLiteral("Tile #%1").arg(std::max(0, TileCount(editor_.tileset) - 1)));
     const int tileWidth = std::max(50, tile->sizeHint().width());
