@@ -57,6 +57,7 @@ void Workspace::createStatusBar() {
     box->setObjectName(QStringLiteral("StatusFields"));
     box->setFixedHeight(kFieldHeight);
     box->installEventFilter(this);
+    fieldBox_ = box;
     for (int i = 0; i < 3; ++i) {
         auto* label = new QLabel(box);
         label->setObjectName(QStringLiteral("StatusField%1").arg(i));
@@ -85,11 +86,13 @@ void Workspace::createStatusBar() {
 void Workspace::removeStatusBar() {
     if (!statusBar_)
         return;
+    // Forgotten before the bar goes: its children still send events while they are deleted.
+    fieldBox_ = nullptr;
+    for (QLabel*& f : fields_)
+        f = nullptr;
     QStatusBar* bar = statusBar_;
     window_.setStatusBar(nullptr);
     delete bar; // still alive when the window did not delete it itself
-    for (QLabel*& f : fields_)
-        f = nullptr;
 }
 
 void Workspace::createAreas(QSize pickerSize, QSize mapSize) {
@@ -171,8 +174,7 @@ bool Workspace::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_.workArea() && event->type() == QEvent::Resize)
         layout();
     // The last field takes the rest of the bar, which changes only with the window's width.
-    if (fields_[2] && watched == fields_[2]->parent() && event->type() == QEvent::Resize)
-        fields_[2]->setFixedWidth(
-            std::max(0, static_cast<QWidget*>(watched)->width() - fields_[2]->x()));
+    if (watched == fieldBox_ && fields_[2] && event->type() == QEvent::Resize)
+        fields_[2]->setFixedWidth(std::max(0, fieldBox_->width() - fields_[2]->x()));
     return QObject::eventFilter(watched, event);
 }

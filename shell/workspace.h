@@ -59,6 +59,7 @@ class Workspace : public QObject, public ViewHost {
     MainWindow& window_;
     Editor& editor_;
     QPointer<QStatusBar> statusBar_;
+    QWidget* fieldBox_ = nullptr; // holds the fields, as wide as the bar lets it be
     QLabel* fields_[3] = {nullptr, nullptr, nullptr};
     QImage shownTileImage_; // what field 1 shows
     QScrollArea* pickerArea_ = nullptr;
