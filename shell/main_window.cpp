@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStyleFactory>
 #include <QThread>
 #include <QToolBar>
 #include <QWindow>
@@ -47,7 +48,7 @@ void MainWindow::placeOnScreen(QRect available) {
 void MainWindow::buildMenuBar() {
     QMenuBar* bar = menuBar();
     // A visible check mark beside the Grid item's icon.
-    auto* menuStyle = new MenuCheckStyle();
+    auto* menuStyle = new MenuCheckStyle(QStyleFactory::create(style()->name()));
     menuStyle->setParent(this);
     for (const MenuInfo& menuInfo : Menus()) {
         QMenu* menu = bar->addMenu(QString::fromLatin1(menuInfo.title));

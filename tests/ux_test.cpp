@@ -276,14 +276,19 @@ TEST_F(ShellTest, GridMenuItemShowsACheckMarkBesideItsIcon) {
                 ++(check.contains(x, y) ? changedInCheck : changedElsewhere);
     EXPECT_GT(changedInCheck, 10) << "a check mark appears in the check column";
     EXPECT_EQ(changedElsewhere, 0) << "the icon and the label look the same checked or not";
-    // The icon is drawn right of the check column in both states.
-    const QImage icon = grid->icon().pixmap(16).toImage().convertToFormat(QImage::Format_RGB32);
-    int iconPixels = 0;
+    // The icon is drawn beside the check mark: without it only the icon column changes.
+    const QIcon icon = grid->icon();
+    grid->setIcon(QIcon());
+    const QImage noIcon = render();
+    grid->setIcon(icon);
+    ASSERT_EQ(tools->actionGeometry(grid), item) << "the items keep their places";
+    int iconPixels = 0, checkPixels = 0;
     for (int y = item.top(); y <= item.bottom(); ++y)
-        for (int x = check.right() + 1; x < check.right() + 1 + 22; ++x)
-            iconPixels += on.pixel(x, y) != on.pixel(item.right() - 2, item.top() + 1);
+        for (int x = item.left(); x <= item.right(); ++x)
+            if (noIcon.pixel(x, y) != on.pixel(x, y))
+                ++(x > check.right() && x <= check.right() + 22 ? iconPixels : checkPixels);
     EXPECT_GT(iconPixels, 20);
-    EXPECT_FALSE(icon.isNull());
+    EXPECT_EQ(checkPixels, 0);
 }
 
 // ---- message boxes and file dialogs -------------------------------------------------------
