@@ -13,10 +13,14 @@ namespace {
 
 // After a dialog or a message box the window below is made active again at once; left to
 // the window manager it often is not, and the user's next click would only activate it.
+// Below means a dialog that is still open (a file dialog of the Parameters dialog), else
+// the main window.
 void Reactivate(QWidget* parent) {
-    if (parent && parent->isVisible() && parent->isEnabled()) {
-        parent->activateWindow();
-    }
+    QWidget* below = QApplication::activeModalWidget();
+    if (!below)
+        below = parent ? parent->window() : nullptr;
+    if (below && below->isVisible())
+        below->activateWindow();
 }
 
 QString RunFileDialog(QWidget* parent, const QString& title, const QString& startFolder,

@@ -322,6 +322,18 @@ TEST(QtPrompterTest, MainWindowIsActiveAgainAfterEveryBoxAndFileDialog) {
         EXPECT_EQ(QApplication::activeWindow(), &window);
         EXPECT_GT(activations, before);
     }
+    // A box over a dialog that is still open gives the activation back to that dialog.
+    QDialog dialog(&window);
+    dialog.setModal(true);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    WhenModalShown([&](QWidget* modal) {
+        EXPECT_NE(modal, &dialog);
+        ClickFirstButton(modal);
+    });
+    prompter.message(QStringLiteral("OpenFile() error"), QStringLiteral("x"), Buttons::Ok);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    EXPECT_EQ(QApplication::activeWindow(), &dialog);
 }
 
 TEST(QtPrompterTest, MessageBoxesAreWideEnoughForTheirTitles) {
