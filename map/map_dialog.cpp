@@ -1,14 +1,16 @@
 #include "map/map_dialog.h"
 
 #include <QCloseEvent>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyleOptionComplex>
 #include <QValidator>
+#include <limits>
+#include <qdrawutil.h>
 
 namespace {
 
@@ -29,8 +31,8 @@ class Latin1Validator : public QValidator {
 class NarrowSpinBoxStyle : public QProxyStyle {
   public:
     using QProxyStyle::QProxyStyle;
-    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option,
-                         SubControl sub, const QWidget* widget) const override {
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
+                         const QWidget* widget) const override {
         if (control != CC_SpinBox)
             return QProxyStyle::subControlRect(control, option, sub, widget);
         const QRect r = option->rect;
@@ -51,23 +53,48 @@ class NarrowSpinBoxStyle : public QProxyStyle {
 
 } // namespace
 
+CaptionFrame::CaptionFrame(const QString& caption, QWidget* parent)
+    : QWidget(parent), caption_(caption) {}
+
+QRect CaptionFrame::captionRect() const {
+    // The caption sits on the frame's top line, a little in from the left, as in the classic
+    // desktop style; the frame's line runs through the middle of the caption's height.
+    const QFontMetrics fm = fontMetrics();
+    return QRect(6, 0, fm.horizontalAdvance(caption_) + 4, fm.height());
+}
+
+void CaptionFrame::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QRect caption = captionRect();
+    // An etched line: styles that draw group box frames offset them below their own title,
+    // which would run the line through the field under the caption.
+    qDrawShadeRect(&painter, rect().adjusted(0, caption.height() / 2, 0, 0), palette(), true, 1);
+    painter.fillRect(caption, palette().window());
+    style()->drawItemText(&painter, caption, Qt::AlignCenter, palette(), isEnabled(), caption_,
+                          QPalette::WindowText);
+}
+
 MapDialog::MapDialog(QWidget* parent, const QString& title, const MapDialogValues& initial)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setWindowTitle(title);
     setFixedSize(204, 104);
     setModal(true);
+    if (parent)
+        centreOver(parent->window());
 
-    auto* nameFrame = new QGroupBox(QStringLiteral("Name :"), this);
-    nameFrame->setGeometry(1, 1, 202, 38);
+    nameFrame_ = new CaptionFrame(QStringLiteral("Name :"), this);
+    nameFrame_->setGeometry(1, 1, 202, 38);
     name_ = new QLineEdit(this);
     name_->setGeometry(6, 16, 192, 20);
+    // A name is never shortened: no length limit beyond what a string can hold.
+    name_->setMaxLength(std::numeric_limits<int>::max());
     name_->setValidator(new Latin1Validator(name_));
     name_->setText(QString::fromLatin1(initial.name));
 
     auto* spinStyle = new NarrowSpinBoxStyle();
     spinStyle->setParent(this);
-    auto* sizeFrame = new QGroupBox(QStringLiteral("Dimensions :"), this);
-    sizeFrame->setGeometry(1, 40, 202, 38);
+    sizeFrame_ = new CaptionFrame(QStringLiteral("Dimensions :"), this);
+    sizeFrame_->setGeometry(1, 40, 202, 38);
     auto* widthLabel = new QLabel(QStringLiteral("Width : "), this);
     widthLabel->setGeometry(6, 57, 42, 13);
     width_ = new QSpinBox(this);
@@ -98,6 +125,17 @@ MapDialog::MapDialog(QWidget* parent, const QString& title, const MapDialogValue
     });
     connect(cancel_, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
     updateOk();
+}
+
+void MapDialog::centreOver(const QWidget* owner) {
+    // Client centre on the owner's client centre. The frame, which the window manager adds
+    // as it does to the owner's, must not start left of or above the screen's origin.
+    const QRect client = owner->geometry();
+    const QRect frame = owner->frameGeometry();
+    const int left = client.left() - frame.left(), top = client.top() - frame.top();
+    const int x = client.left() + (client.width() - width()) / 2;
+    const int y = client.top() + (client.height() - height()) / 2;
+    setGeometry(QRect(QPoint(std::max(x, left), std::max(y, top)), size()));
 }
 
 MapDialogValues MapDialog::values() const {

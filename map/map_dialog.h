@@ -9,6 +9,22 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 
+// A frame with a caption on its top line.
+class CaptionFrame : public QWidget {
+    Q_OBJECT
+  public:
+    CaptionFrame(const QString& caption, QWidget* parent = nullptr);
+    QString caption() const { return caption_; }
+    // Where the caption is drawn, in the frame's coordinates.
+    QRect captionRect() const;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QString caption_;
+};
+
 // What the New map and Parameters dialogs edit.
 struct MapDialogValues {
     QByteArray name; // 8-bit, Latin-1
@@ -29,6 +45,8 @@ class MapDialog : public QDialog {
     QSpinBox* heightBox() const { return height_; }
     QPushButton* okButton() const { return ok_; }
     QPushButton* cancelButton() const { return cancel_; }
+    CaptionFrame* nameFrame() const { return nameFrame_; }
+    CaptionFrame* sizeFrame() const { return sizeFrame_; }
 
     // Runs on Ok while the window is still open.
     std::function<void(const MapDialogValues&)> onOk;
@@ -40,7 +58,10 @@ class MapDialog : public QDialog {
 
   private:
     void updateOk();
+    void centreOver(const QWidget* owner);
 
+    CaptionFrame* nameFrame_;
+    CaptionFrame* sizeFrame_;
     QLineEdit* name_;
     QSpinBox* width_;
     QSpinBox* height_;

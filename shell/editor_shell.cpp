@@ -71,13 +71,7 @@ bool EditorShell::StartUp() {
     window_ = std::make_unique<MainWindow>();
     window_->resize(800, 500);
     window_->show();
-    if (QScreen* screen = window_->screen()) {
-        const QRect frame = window_->frameGeometry(), client = window_->geometry();
-        const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
-                               frame.right() - client.right(), frame.bottom() - client.bottom());
-        window_->setGeometry(
-            OpeningGeometry(screen->availableGeometry(), QSize(800, 500), margins));
-    }
+    window_->placeOnScreen();
     window_->setMinimumSize(window_->size());
     if (auto* qtPrompter = dynamic_cast<QtPrompter*>(&prompter_))
         qtPrompter->setParent(window_.get());

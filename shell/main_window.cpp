@@ -1,10 +1,17 @@
 #include "shell/main_window.h"
 
 #include "shell/icons.h"
+#include "shell/menu_style.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QMenuBar>
+#include <QScreen>
+#include <QStyleFactory>
+#include <QThread>
 #include <QToolBar>
+#include <QWindow>
 
 MainWindow::MainWindow() {
     setWindowTitle(QStringLiteral("Brindle v0.1"));
@@ -14,10 +21,38 @@ MainWindow::MainWindow() {
     setCentralWidget(workArea_);
 }
 
+QMargins MainWindow::awaitFrameMargins(int timeoutMs) {
+    QWindow* handle = windowHandle();
+    if (!handle)
+        return QMargins();
+    // A window manager frames a new window a few milliseconds after it was mapped.
+    const QDeadlineTimer deadline(timeoutMs);
+    while (handle->frameMargins().isNull() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
+        QThread::msleep(2);
+    }
+    return handle->frameMargins();
+}
+
+void MainWindow::placeOnScreen(QRect available) {
+    if (available.isNull()) {
+        QScreen* s = screen();
+        if (!s)
+            return;
+        available = s->availableGeometry();
+    }
+    const QMargins frame = awaitFrameMargins(300);
+    setGeometry(OpeningGeometry(available, size(), frame));
+}
+
 void MainWindow::buildMenuBar() {
     QMenuBar* bar = menuBar();
+    // A visible check mark beside the Grid item's icon.
+    auto* menuStyle = new MenuCheckStyle(QStyleFactory::create(style()->name()));
+    menuStyle->setParent(this);
     for (const MenuInfo& menuInfo : Menus()) {
         QMenu* menu = bar->addMenu(QString::fromLatin1(menuInfo.title));
+        menu->setStyle(menuStyle);
         for (int id : menuInfo.items) {
             if (id == 0) {
                 menu->addSeparator();

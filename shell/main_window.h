@@ -18,6 +18,14 @@ class MainWindow : public QMainWindow {
     void buildMenuBar();
     void buildToolBar();
 
+    // Places the framed window by the opening rule on `available` (the screen's available
+    // area; the window's own screen when null). Waits briefly for the window manager to give
+    // the frame's margins, so that the frame, not only the client area, is centred or clamped.
+    void placeOnScreen(QRect available = QRect());
+    // The frame's margins, waiting up to `timeoutMs` for a window manager to put a frame on
+    // the shown window; null margins when it puts none.
+    QMargins awaitFrameMargins(int timeoutMs);
+
     void SetCommandEnabled(CommandId id, bool enabled);
     // Sets a toggle button's pressed state without delivering the command; for Grid also the
     // menu item's check mark.

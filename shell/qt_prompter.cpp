@@ -1,11 +1,27 @@
 #include "shell/qt_prompter.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
+#include <QStyle>
 
 namespace {
+
+// After a dialog or a message box the window below is made active again at once; left to
+// the window manager it often is not, and the user's next click would only activate it.
+// Below means a dialog that is still open (a file dialog of the Parameters dialog), else
+// the main window.
+void Reactivate(QWidget* parent) {
+    QWidget* below = QApplication::activeModalWidget();
+    if (!below)
+        below = parent ? parent->window() : nullptr;
+    if (below && below->isVisible())
+        below->activateWindow();
+}
 
 QString RunFileDialog(QWidget* parent, const QString& title, const QString& startFolder,
                       const FileFilter& filter, QFileDialog::AcceptMode mode) {
@@ -17,12 +33,23 @@ QString RunFileDialog(QWidget* parent, const QString& title, const QString& star
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setDefaultSuffix(QString());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    Reactivate(parent);
+    if (!accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();
 }
 
 } // namespace
+
+int MessageBoxWidthForTitle(const QString& title, const QStyle* style) {
+    // Window managers draw titles in a bold face of about the system font's size (which the
+    // menus keep), with an icon before and up to three buttons after it.
+    QFont font = QApplication::font("QMenu");
+    font.setBold(true);
+    const int bar = std::max(20, style ? style->pixelMetric(QStyle::PM_TitleBarHeight) : 0);
+    return QFontMetrics(font).horizontalAdvance(title) + 4 * bar + 16;
+}
 
 Answer QtPrompter::message(const QString& title, const QString& text, Buttons buttons) {
     QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::NoButton, parent_);
@@ -41,7 +68,13 @@ Answer QtPrompter::message(const QString& title, const QString& text, Buttons bu
     // Plain buttons, as the box itself has no icon.
     for (QAbstractButton* button : box.buttons())
         button->setIcon(QIcon());
+    // As wide as the title needs: a box only as wide as a short text gets its title cut.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(MessageBoxWidthForTitle(title, box.style()), 0,
+                                      QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     box.exec();
+    Reactivate(parent_);
     QAbstractButton* clicked = box.clickedButton();
     if (clicked == yes && yes)
         return Answer::Yes;

@@ -2,7 +2,12 @@
 
 #include "shell/prompter.h"
 
+class QString;
+class QStyle;
 class QWidget;
+
+// The width a message box needs for the window manager to show `title` whole in its title bar.
+int MessageBoxWidthForTitle(const QString& title, const QStyle* style);
 
 // Message boxes and file dialogs of the toolkit, modal over `parent`.
 class QtPrompter : public Prompter {

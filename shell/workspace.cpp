@@ -1,7 +1,9 @@
 #include "shell/workspace.h"
 
 #include "shell/main_window.h"
+#include "shell/wheel_scroll_area.h"
 #include "view/map_canvas.h"
+#include "view/picker.h"
 #include "view/picker_canvas.h"
 
 #include <QApplication>
@@ -14,8 +16,13 @@
 
 namespace {
 
-QScrollArea* MakeScrollArea(QWidget* parent, QWidget* canvas, bool centred, const char* name) {
-    auto* area = new QScrollArea(parent);
+// The field heights inside the bar's border, and the gap between two fields.
+constexpr int kFieldHeight = 18;
+constexpr int kFieldGap = 2;
+
+QScrollArea* MakeScrollArea(QWidget* parent, QWidget* canvas, bool centred, const char* name,
+                            std::function<int()> wheelStep) {
+    auto* area = new WheelScrollArea(std::move(wheelStep), parent);
     area->setObjectName(QString::fromLatin1(name));
     area->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     area->setLineWidth(1);
@@ -44,29 +51,48 @@ void Workspace::createStatusBar() {
     removeStatusBar();
     auto* bar = new QStatusBar(&window_);
     bar->setObjectName(QStringLiteral("StatusBar"));
-    const int widths[2] = {50, 25};
+    // The fields sit in one box of the bar's width and have fixed sizes: new texts and images
+    // repaint their field and never lay out the bar or the window again.
+    auto* box = new QWidget(bar);
+    box->setObjectName(QStringLiteral("StatusFields"));
+    box->setFixedHeight(kFieldHeight);
+    box->installEventFilter(this);
+    fieldBox_ = box;
     for (int i = 0; i < 3; ++i) {
-        auto* label = new QLabel(bar);
+        auto* label = new QLabel(box);
         label->setObjectName(QStringLiteral("StatusField%1").arg(i));
-        label->setMinimumHeight(18);
-        if (i < 2)
-            label->setFixedWidth(widths[i]);
         label->setFrameStyle(i == 0 ? QFrame::Panel | QFrame::Sunken : QFrame::NoFrame);
-        bar->addWidget(label, i == 2 ? 1 : 0);
         fields_[i] = label;
     }
+    // Field 0 holds "Tile #" and the largest tile number of the tileset in the bar's font.
+    // The bar takes its own font when polished; the fields inherit it.
+    bar->ensurePolished();
+    QLabel* tile = fields_[0];
+    tile->setText(QStringLiteral("Tile #%1").arg(std::max(0, TileCount(editor_.tileset) - 1)));
+    const int tileWidth = std::max(50, tile->sizeHint().width());
+    tile->clear();
+    tile->setFixedSize(tileWidth, kFieldHeight);
+    tile->move(0, 0);
+    fields_[1]->setFixedSize(25, kFieldHeight);
+    fields_[1]->move(tileWidth + kFieldGap, 0);
+    fields_[2]->move(tileWidth + kFieldGap + 25 + kFieldGap, 0);
+    fields_[2]->setFixedSize(0, kFieldHeight);
+    bar->addWidget(box, 1);
     window_.setStatusBar(bar);
     statusBar_ = bar;
+    shownTileImage_ = QImage();
 }
 
 void Workspace::removeStatusBar() {
     if (!statusBar_)
         return;
+    // Forgotten before the bar goes: its children still send events while they are deleted.
+    fieldBox_ = nullptr;
+    for (QLabel*& f : fields_)
+        f = nullptr;
     QStatusBar* bar = statusBar_;
     window_.setStatusBar(nullptr);
     delete bar; // still alive when the window did not delete it itself
-    for (QLabel*& f : fields_)
-        f = nullptr;
 }
 
 void Workspace::createAreas(QSize pickerSize, QSize mapSize) {
@@ -74,10 +100,14 @@ void Workspace::createAreas(QSize pickerSize, QSize mapSize) {
     QWidget* parent = window_.workArea();
     pickerCanvas_ = new PickerCanvas(editor_);
     pickerCanvas_->resize(pickerSize);
-    pickerArea_ = MakeScrollArea(parent, pickerCanvas_, false, "PickerScrollArea");
+    // A wheel notch moves three cells: three tiles of the picker, three map cells at the
+    // current zoom.
+    pickerArea_ =
+        MakeScrollArea(parent, pickerCanvas_, false, "PickerScrollArea", [] { return 3 * 24; });
     mapCanvas_ = new MapCanvas(editor_);
     mapCanvas_->resize(mapSize);
-    mapArea_ = MakeScrollArea(parent, mapCanvas_, true, "MapScrollArea");
+    mapArea_ = MakeScrollArea(parent, mapCanvas_, true, "MapScrollArea",
+                              [this] { return 3 * 8 * std::max(1, editor_.state.zoom); });
     connect(pickerCanvas_, &CanvasWidget::canvasEvent, this, &Workspace::pickerCanvasEvent);
     connect(mapCanvas_, &CanvasWidget::canvasEvent, this, &Workspace::mapCanvasEvent);
 }
@@ -121,23 +151,30 @@ void Workspace::updatePicker() {
         pickerCanvas_->update();
 }
 
+// Each field is written only when what it shows changes.
 void Workspace::setStatusTileText(const QString& text) {
-    if (QLabel* f = statusField(0))
+    if (QLabel* f = statusField(0); f && f->text() != text)
         f->setText(text);
 }
 
 void Workspace::setStatusTileImage(const QImage& image) {
-    if (QLabel* f = statusField(1))
-        f->setPixmap(QPixmap::fromImage(image));
+    QLabel* f = statusField(1);
+    if (!f || (image == shownTileImage_ && !f->pixmap().isNull()))
+        return;
+    shownTileImage_ = image;
+    f->setPixmap(QPixmap::fromImage(image));
 }
 
 void Workspace::setStatusPosition(const QString& text) {
-    if (QLabel* f = statusField(2))
+    if (QLabel* f = statusField(2); f && f->text() != text)
         f->setText(text);
 }
 
 bool Workspace::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_.workArea() && event->type() == QEvent::Resize)
         layout();
+    // The last field takes the rest of the bar, which changes only with the window's width.
+    if (watched == fieldBox_ && fields_[2] && event->type() == QEvent::Resize)
+        fields_[2]->setFixedWidth(std::max(0, fieldBox_->width() - fields_[2]->x()));
     return QObject::eventFilter(watched, event);
 }

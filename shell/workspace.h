@@ -3,6 +3,7 @@
 #include "shell/editor.h"
 #include "view/canvas_event.h"
 
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QStatusBar>
@@ -58,7 +59,9 @@ class Workspace : public QObject, public ViewHost {
     MainWindow& window_;
     Editor& editor_;
     QPointer<QStatusBar> statusBar_;
+    QWidget* fieldBox_ = nullptr; // holds the fields, as wide as the bar lets it be
     QLabel* fields_[3] = {nullptr, nullptr, nullptr};
+    QImage shownTileImage_; // what field 1 shows
     QScrollArea* pickerArea_ = nullptr;
     QScrollArea* mapArea_ = nullptr;
     PickerCanvas* pickerCanvas_ = nullptr;
