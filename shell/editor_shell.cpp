@@ -182,7 +182,7 @@ void EditorShell::ShutDown() {
         window_.reset();
     }
     editor_.layer = QImage();
-    editor_.pickerPicture = QImage();
+    editor_.picker = ShownPicker{};
     editor_.tileset = Tileset{};
 }
 
@@ -345,7 +345,7 @@ void EditorShell::OpenWorkspace() {
     workspace_->createStatusBar();
     editor_.layer = BlackLayer(editor_.doc.width, editor_.doc.height);
     editor_.shown = ShownView{};
-    editor_.pickerPicture = QImage();
+    editor_.picker = ShownPicker{};
     for (CommandId id : MapCommands())
         if (id != CommandId::Save)
             SetCommandEnabled(id, true);

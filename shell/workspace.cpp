@@ -116,9 +116,9 @@ void Workspace::updateMapView(const QRect& viewRect) {
         mapCanvas_->update(viewRect);
 }
 
-void Workspace::updatePicker() {
+void Workspace::updatePicker(const QRect& pickerRect) {
     if (pickerCanvas_)
-        pickerCanvas_->update();
+        pickerCanvas_->update(pickerRect);
 }
 
 void Workspace::setStatusTileText(const QString& text) {
