@@ -4,6 +4,7 @@
 #include "shell/document_state.h"
 #include "shell/prompter.h"
 #include "view/editor_state.h"
+#include "view/history.h"
 #include "view/tileset.h"
 
 #include <QImage>
@@ -49,6 +50,7 @@ struct Editor {
     Tileset tileset; // TilesetImage
     QImage layer;    // LayerImage: the map at 8 pixels per cell, Format_RGB32
     ShownPicker picker;
+    EditHistory history; // undo and redo of the map's cells
     ShownView shown;
     QString soundFile = QStringLiteral("ding.wav");
 

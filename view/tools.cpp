@@ -4,12 +4,23 @@
 #include "view/render.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace {
 
+// Writes a tile into the map and records the change for undo.
+void SetTile(Editor& editor, int32_t x, int32_t y, int32_t tile) {
+    Grid& tiles = editor.doc.tiles;
+    int32_t& cell = tiles.at(x, y);
+    const size_t index = size_t(x) * size_t(tiles.rows) + size_t(y);
+    if (cell != tile && index <= UINT32_MAX)
+        editor.history.record(uint32_t(index), cell, tile);
+    cell = tile;
+}
+
 void Pen(Editor& editor, Cell c) {
-    editor.doc.tiles.at(c.x, c.y) = editor.state.selectedTile;
+    SetTile(editor, c.x, c.y, editor.state.selectedTile);
     DrawCell(editor, c.x, c.y);
     RefreshViewWithCursor(editor);
 }
@@ -133,11 +144,13 @@ void EndStroke(Editor& editor) {
         MapDocument& doc = editor.doc;
         const CellRect r = s.squareRect;
         s.squareRect = CellRect{};
-        for (int32_t column = std::max(r.minX, 0); column <= std::min(r.maxX, doc.width - 1);
-             ++column)
-            for (int32_t row = std::max(r.minY, 0); row <= std::min(r.maxY, doc.height - 1); ++row)
-                doc.tiles.at(column, row) = doc.previewTiles.at(column, row);
+        for (int32_t row = std::max(r.minY, 0); row <= std::min(r.maxY, doc.height - 1); ++row)
+            for (int32_t column = std::max(r.minX, 0); column <= std::min(r.maxX, doc.width - 1);
+                 ++column)
+                SetTile(editor, column, row, doc.previewTiles.at(column, row));
     }
+    // One gesture, one step of the undo history.
+    editor.history.endGesture();
 }
 
 void FloodFill(Editor& editor, int32_t x, int32_t y, int32_t newTile, int32_t targetTile) {
@@ -163,7 +176,7 @@ void FloodFill(Editor& editor, int32_t x, int32_t y, int32_t newTile, int32_t ta
         while (fillable(right + 1, seed.y))
             ++right;
         for (int32_t cx = left; cx <= right; ++cx) {
-            doc.tiles.at(cx, seed.y) = newTile;
+            SetTile(editor, cx, seed.y, newTile);
             painter.draw(cx, seed.y);
         }
         for (const int32_t row : {seed.y - 1, seed.y + 1}) {
