@@ -1,5 +1,6 @@
 // The cost of editing events, whole-map operations and screenshots on the largest map.
 #include "shell/editor.h"
+#include "view/history.h"
 #include "view/picker.h"
 #include "view/png_writer.h"
 #include "view/render.h"
@@ -226,6 +227,37 @@ void BM_PickerClick_4096Tiles(benchmark::State& state) {
     }
 }
 
+// Undo (argument 0) or redo (1) of a Fill of the whole 255 x 255 map (65,025 cells), with the
+// repaint of a 1,000 x 700 viewport at zoom 3; the opposite step runs outside the timing.
+void BM_UndoRedoWholeMapFill_255x255(benchmark::State& state) {
+    const bool redo = state.range(0) == 1;
+    Editor editor;
+    OpenMap(editor, 255, 255, 3);
+    editor.docState = DocumentState::Saved;
+    ResetHistory(editor);
+    editor.state.currentTool = ToolKind::Fill;
+    editor.state.selectedTile = 1;
+    const QPoint pointer = At(editor, 100, 100);
+    ViewportHost host(editor, QRect(pointer - QPoint(500, 350), QSize(1000, 700)));
+    editor.host = &host;
+    HandleMapCanvasEvent(editor, CanvasEvent::LeftDown, pointer);
+    HandleMapCanvasEvent(editor, CanvasEvent::LeftUp, pointer);
+    for (auto _ : state) {
+        if (redo) {
+            state.PauseTiming();
+            UndoEdit(editor, pointer);
+            state.ResumeTiming();
+            benchmark::DoNotOptimize(RedoEdit(editor, pointer));
+        } else {
+            benchmark::DoNotOptimize(UndoEdit(editor, pointer));
+            state.PauseTiming();
+            RedoEdit(editor, pointer);
+            state.ResumeTiming();
+        }
+    }
+    state.counters["cells"] = 65025;
+}
+
 } // namespace
 
 BENCHMARK(BM_PenEvent_255x255_Zoom3)->Unit(benchmark::kMicrosecond);
@@ -241,3 +273,4 @@ BENCHMARK(BM_DrawAllCells_255x255)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Screenshot_255x255)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScreenshotPeakMemory_255x255)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PickerClick_4096Tiles)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UndoRedoWholeMapFill_255x255)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
