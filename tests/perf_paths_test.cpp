@@ -310,3 +310,28 @@ TEST(PngRows, EveryFormatAndBandBoundaryGivesTheWholeConversion) {
         }
     }
 }
+
+// A tool command in the middle of a Square drag leaves its anchor behind (the stroke then ends
+// under another tool and commits nothing). On a smaller map opened afterwards, the next Square
+// stroke must touch only cells inside the map.
+TEST(SquareDragRepaint, AnAnchorLeftFromALargerMapTouchesOnlyCellsOfTheMap) {
+    Editor editor;
+    RecordingViewHost host;
+    editor.host = &host;
+    OpenTestMap(editor, 40, 30, 6);
+    editor.state.currentTool = ToolKind::Square;
+    editor.state.selectedTile = 2;
+    HandleMapCanvasEvent(editor, CanvasEvent::LeftDown, QPoint(8 * 35 + 4, 8 * 25 + 4));
+    editor.state.currentTool = ToolKind::Pen; // chosen while the button is held
+    HandleMapCanvasEvent(editor, CanvasEvent::LeftUp, QPoint(8 * 35 + 4, 8 * 25 + 4));
+    ASSERT_NE(editor.state.squareAnchor, kNoSquareAnchor);
+
+    OpenTestMap(editor, 12, 8, 6);
+    editor.state.currentTool = ToolKind::Square;
+    HandleMapCanvasEvent(editor, CanvasEvent::LeftDown, QPoint(8 * 3 + 4, 8 * 2 + 4));
+    HandleMapCanvasEvent(editor, CanvasEvent::LeftUp, QPoint(8 * 3 + 4, 8 * 2 + 4));
+    ASSERT_EQ(editor.doc.tiles.cells.size(), 96u);
+    for (int x = 0; x < 12; ++x)
+        for (int y = 0; y < 8; ++y)
+            EXPECT_EQ(editor.doc.tiles.at(x, y), x >= 3 && y >= 2 ? 2 : 0) << x << "," << y;
+}
