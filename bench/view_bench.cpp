@@ -1,11 +1,16 @@
 // The cost of editing events, whole-map operations and screenshots on the largest map.
 #include "shell/editor.h"
+#include "view/history.h"
+#include "view/picker.h"
 #include "view/png_writer.h"
 #include "view/render.h"
 #include "view/tools.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <benchmark/benchmark.h>
+#include <fstream>
+#include <malloc.h>
 
 namespace {
 
@@ -18,7 +23,13 @@ class ViewportHost : public ViewHost {
         if (!exposed.isEmpty())
             benchmark::DoNotOptimize(RenderShownView(editor_, exposed));
     }
-    void updatePicker() override {}
+    // The picker's viewport: the 42-pixel-wide column of its scroll area, 700 pixels high.
+    void setPickerViewport(QRect viewport) { pickerViewport_ = viewport; }
+    void updatePicker(const QRect& rect) override {
+        const QRect exposed = rect & pickerViewport_;
+        if (!exposed.isEmpty())
+            benchmark::DoNotOptimize(RenderShownPicker(editor_, exposed));
+    }
     void setStatusTileText(const QString&) override {}
     void setStatusTileImage(const QImage&) override {}
     void setStatusPosition(const QString& text) override { benchmark::DoNotOptimize(text); }
@@ -26,7 +37,41 @@ class ViewportHost : public ViewHost {
   private:
     const Editor& editor_;
     QRect viewport_;
+    QRect pickerViewport_;
 };
+
+// Takes every byte and keeps none, so that only the writer's own memory is measured.
+class DiscardDevice : public QIODevice {
+  public:
+    DiscardDevice() { open(QIODevice::WriteOnly); }
+
+  protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 length) override { return length; }
+};
+
+// A line "Name:   1234 kB" of /proc/self/status, in kB; -1 when there is none.
+long StatusKb(const char* name) {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    long value = -1;
+    while (status >> key) {
+        if (key == name) {
+            status >> value;
+            return value;
+        }
+        status.ignore(1 << 12, '\n');
+    }
+    return -1;
+}
+
+// Hands freed heap memory back to the system, so that what the next allocations use shows in
+// the resident size, and resets the resident high-water mark to the present resident size.
+bool ResetPeakResident() {
+    malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    return clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+}
 
 QImage Tileset() {
     QImage image(8, 8 * 32, QImage::Format_RGB32);
@@ -139,6 +184,80 @@ void BM_Screenshot_255x255(benchmark::State& state) {
     }
 }
 
+// The memory a screenshot needs beyond LayerImage: the resident high-water mark during the
+// write over the resident size before it (the PNG bytes themselves are discarded).
+void BM_ScreenshotPeakMemory_255x255(benchmark::State& state) {
+    Editor editor;
+    OpenMap(editor, 255, 255, 1);
+    long extra = 0;
+    for (auto _ : state) {
+        if (!ResetPeakResident()) {
+            state.SkipWithError("the resident high-water mark cannot be reset");
+            return;
+        }
+        const long before = StatusKb("VmRSS:");
+        DiscardDevice device;
+        benchmark::DoNotOptimize(WritePng(device, editor.layer));
+        extra = std::max(extra, StatusKb("VmHWM:") - before);
+    }
+    state.counters["layer_kB"] = double(editor.layer.sizeInBytes()) / 1024;
+    state.counters["extra_peak_kB"] = double(extra);
+}
+
+// A click in the picker of a tileset of 4,096 tiles, alternating between two tiles in view,
+// with the repaint of what it invalidates in the picker's viewport and the status tile.
+void BM_PickerClick_4096Tiles(benchmark::State& state) {
+    Editor editor;
+    OpenMap(editor, 255, 255, 3);
+    QImage tiles(8, 8 * 4096, QImage::Format_RGB32);
+    for (int y = 0; y < tiles.height(); ++y)
+        for (int x = 0; x < 8; ++x)
+            tiles.setPixel(x, y, qRgb(y * 7 & 255, x * 30, y >> 8 & 255));
+    editor.tileset.image = tiles;
+    ViewportHost host(editor, QRect(0, 0, 1000, 700));
+    host.setPickerViewport(QRect(0, 24 * 2000 - 300, 42, 700));
+    editor.host = &host;
+    editor.picker = ShownPicker{};
+    DrawTilePicker(editor);
+    int i = 0;
+    for (auto _ : state) {
+        const int tile = (i & 1) ? 2000 : 2005;
+        HandlePickerEvent(editor, CanvasEvent::LeftClick, QPoint(10, 24 * tile + 5));
+        ++i;
+    }
+}
+
+// Undo (argument 0) or redo (1) of a Fill of the whole 255 x 255 map (65,025 cells), with the
+// repaint of a 1,000 x 700 viewport at zoom 3; the opposite step runs outside the timing.
+void BM_UndoRedoWholeMapFill_255x255(benchmark::State& state) {
+    const bool redo = state.range(0) == 1;
+    Editor editor;
+    OpenMap(editor, 255, 255, 3);
+    editor.docState = DocumentState::Saved;
+    ResetHistory(editor);
+    editor.state.currentTool = ToolKind::Fill;
+    editor.state.selectedTile = 1;
+    const QPoint pointer = At(editor, 100, 100);
+    ViewportHost host(editor, QRect(pointer - QPoint(500, 350), QSize(1000, 700)));
+    editor.host = &host;
+    HandleMapCanvasEvent(editor, CanvasEvent::LeftDown, pointer);
+    HandleMapCanvasEvent(editor, CanvasEvent::LeftUp, pointer);
+    for (auto _ : state) {
+        if (redo) {
+            state.PauseTiming();
+            UndoEdit(editor, pointer);
+            state.ResumeTiming();
+            benchmark::DoNotOptimize(RedoEdit(editor, pointer));
+        } else {
+            benchmark::DoNotOptimize(UndoEdit(editor, pointer));
+            state.PauseTiming();
+            RedoEdit(editor, pointer);
+            state.ResumeTiming();
+        }
+    }
+    state.counters["cells"] = 65025;
+}
+
 } // namespace
 
 BENCHMARK(BM_PenEvent_255x255_Zoom3)->Unit(benchmark::kMicrosecond);
@@ -152,3 +271,6 @@ BENCHMARK(BM_FullViewportRepaint_Zoom3)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FillWholeNewMap_255x255)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawAllCells_255x255)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Screenshot_255x255)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScreenshotPeakMemory_255x255)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PickerClick_4096Tiles)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UndoRedoWholeMapFill_255x255)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 #include "shell/document_state.h"
 #include "shell/prompter.h"
 #include "view/editor_state.h"
+#include "view/history.h"
 #include "view/tileset.h"
 
 #include <QImage>
@@ -17,8 +18,8 @@ class ViewHost {
     virtual ~ViewHost() = default;
     // Repaint this rectangle of MapCanvas (view pixels, at the current zoom).
     virtual void updateMapView(const QRect& viewRect) = 0;
-    // Repaint PickerCanvas from Editor::pickerPicture.
-    virtual void updatePicker() = 0;
+    // Repaint this rectangle of PickerCanvas (picker pixels).
+    virtual void updatePicker(const QRect& pickerRect) = 0;
     virtual void setStatusTileText(const QString& text) = 0;  // field 0
     virtual void setStatusTileImage(const QImage& image) = 0; // field 1, 16 x 16
     virtual void setStatusPosition(const QString& text) = 0;  // field 2
@@ -34,14 +35,22 @@ struct ShownView {
     QRect pendingLayerRect; // LayerImage pixels changed since the last refresh
 };
 
+// What PickerCanvas shows: nothing until the first DrawTilePicker after the workspace opened,
+// then the tileset at three times its size with the box on one tile.
+struct ShownPicker {
+    bool drawn = false;
+    int32_t boxTile = 0;
+};
+
 // The editor's whole state: one map, one editing state, the images of the view.
 struct Editor {
     MapDocument doc;
     EditorState state;
     DocumentState docState = DocumentState::NoMap;
-    Tileset tileset;      // TilesetImage
-    QImage layer;         // LayerImage: the map at 8 pixels per cell, Format_RGB32
-    QImage pickerPicture; // what PickerCanvas shows: the scaled tileset and the selection box
+    Tileset tileset; // TilesetImage
+    QImage layer;    // LayerImage: the map at 8 pixels per cell, Format_RGB32
+    ShownPicker picker;
+    EditHistory history; // undo and redo of the map's cells
     ShownView shown;
     QString soundFile = QStringLiteral("ding.wav");
 

@@ -4,7 +4,9 @@
 #include "map/map_file.h"
 #include "shell/main_window.h"
 #include "shell/qt_prompter.h"
+#include "shell/undo_keys.h"
 #include "shell/workspace.h"
+#include "view/history.h"
 #include "view/picker.h"
 #include "view/render.h"
 #include "view/screenshot.h"
@@ -96,6 +98,7 @@ bool EditorShell::StartUp() {
             [this] { editor_.state.mouseInside = 0; });
     connect(workspace_.get(), &Workspace::mapCanvasEvent, this, &EditorShell::HandleMapCanvasEvent);
     connect(workspace_.get(), &Workspace::pickerCanvasEvent, this, &EditorShell::HandlePickerEvent);
+    InstallUndoKeys(*this);
 
     // The project database is read here once the project subsystem exists.
 
@@ -176,7 +179,7 @@ void EditorShell::ShutDown() {
         window_.reset();
     }
     editor_.layer = QImage();
-    editor_.pickerPicture = QImage();
+    editor_.picker = ShownPicker{};
     editor_.tileset = Tileset{};
 }
 
@@ -189,6 +192,7 @@ void EditorShell::SetCommandPressed(CommandId id, bool pressed) {
 }
 
 void EditorShell::UpdateSaveCommand() {
+    NoteSavedState(editor_);
     if (editor_.docState == DocumentState::Unsaved)
         SetCommandEnabled(CommandId::Save, true);
     else if (editor_.docState == DocumentState::Saved)
@@ -339,7 +343,7 @@ void EditorShell::OpenWorkspace() {
     workspace_->createStatusBar();
     editor_.layer = BlackLayer(editor_.doc.width, editor_.doc.height);
     editor_.shown = ShownView{};
-    editor_.pickerPicture = QImage();
+    editor_.picker = ShownPicker{};
     for (CommandId id : MapCommands())
         if (id != CommandId::Save)
             SetCommandEnabled(id, true);
@@ -356,6 +360,7 @@ void EditorShell::OpenWorkspace() {
     const QSize tileset = editor_.tileset.image.size();
     workspace_->createAreas(tileset * 3, ZoomedSize(editor_.doc, 1));
     LayoutWorkspace();
+    ResetHistory(editor_);
 }
 
 void EditorShell::CloseWorkspace() {
@@ -367,6 +372,7 @@ void EditorShell::CloseWorkspace() {
     SetCommandPressed(CommandId::Zoom3, false);
     workspace_->destroyAreas();
     editor_.docState = DocumentState::NoMap;
+    ResetHistory(editor_);
 }
 
 void EditorShell::LayoutWorkspace() {

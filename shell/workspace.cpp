@@ -146,9 +146,9 @@ void Workspace::updateMapView(const QRect& viewRect) {
         mapCanvas_->update(viewRect);
 }
 
-void Workspace::updatePicker() {
+void Workspace::updatePicker(const QRect& pickerRect) {
     if (pickerCanvas_)
-        pickerCanvas_->update();
+        pickerCanvas_->update(pickerRect);
 }
 
 // Each field is written only when what it shows changes.

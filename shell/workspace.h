@@ -43,7 +43,7 @@ class Workspace : public QObject, public ViewHost {
 
     // ViewHost
     void updateMapView(const QRect& viewRect) override;
-    void updatePicker() override;
+    void updatePicker(const QRect& pickerRect) override;
     void setStatusTileText(const QString& text) override;
     void setStatusTileImage(const QImage& image) override;
     void setStatusPosition(const QString& text) override;

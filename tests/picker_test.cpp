@@ -10,6 +10,10 @@ class PickerTest : public ::testing::Test {
         OpenTestMap(editor, 12, 8, 16);
     }
     void Click(QPoint p) { HandlePickerEvent(editor, CanvasEvent::LeftClick, p); }
+    // The whole picture the picker shows.
+    QImage Picture() const {
+        return RenderShownPicker(editor, QRect(QPoint(0, 0), PickerSize(editor.tileset)));
+    }
     Editor editor;
     RecordingViewHost host;
 };
@@ -58,7 +62,7 @@ TEST_F(PickerTest, StatusShowsTheTileTwiceItsSizeInItsOwnCopy) {
 
 TEST_F(PickerTest, PictureIsTheTilesetTimesThreeWithTheBoxInsideTheTile) {
     Click(QPoint(0, 24 * 2));
-    const QImage& p = editor.pickerPicture;
+    const QImage p = Picture();
     ASSERT_EQ(p.size(), QSize(24, 16 * 24));
     const int t = 48;
     EXPECT_EQ(p.pixel(0, t), qRgb(0, 0, 0));
@@ -80,7 +84,7 @@ TEST_F(PickerTest, WideTilesetShowsWholeButTheBoxStaysLeft) {
     editor.tileset.image = MakeTilesetImage(4, 16);
     Click(QPoint(40, 24));
     EXPECT_EQ(editor.state.selectedTile, 1);
-    const QImage& p = editor.pickerPicture;
+    const QImage p = Picture();
     ASSERT_EQ(p.width(), 48);
     EXPECT_EQ(p.pixel(23, 30), qRgb(0, 0, 0));
     EXPECT_EQ(p.pixel(24, 24), TileColour(1));

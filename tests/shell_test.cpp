@@ -361,7 +361,7 @@ TEST_F(ShellTest, CommandLineMapOpensAtOnce) {
     EXPECT_FALSE(Enabled(CommandId::Save));
     EXPECT_TRUE(Enabled(CommandId::Close));
     EXPECT_EQ(editor->layer.pixel(3, 3), TileColour(1));
-    EXPECT_FALSE(editor->pickerPicture.isNull());
+    EXPECT_TRUE(editor->picker.drawn);
 }
 
 TEST_F(ShellTest, CommandLineMapThatIsMissing) {

@@ -45,6 +45,7 @@ class ScriptedPrompter : public Prompter {
 class RecordingViewHost : public ViewHost {
   public:
     QRect updatedView;
+    QRect updatedPicker;
     int pickerUpdates = 0;
     QString tileText;
     QImage tileImage;
@@ -52,7 +53,10 @@ class RecordingViewHost : public ViewHost {
     int positionWrites = 0;
 
     void updateMapView(const QRect& rect) override { updatedView |= rect; }
-    void updatePicker() override { ++pickerUpdates; }
+    void updatePicker(const QRect& rect) override {
+        updatedPicker |= rect;
+        ++pickerUpdates;
+    }
     void setStatusTileText(const QString& text) override { tileText = text; }
     void setStatusTileImage(const QImage& image) override { tileImage = image; }
     void setStatusPosition(const QString& text) override {

@@ -26,6 +26,9 @@ struct EditorState {
     int32_t drawing = 0;
     Cell squareAnchor{-1, -1};
     CellRect dirtyRect;
+    // The rectangle the last event of a Square stroke previewed; valid while squareAnchor
+    // is set.
+    CellRect squareRect;
 };
 
 constexpr Cell kNoCursorCell{-2, -2};

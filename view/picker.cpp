@@ -1,25 +1,45 @@
 #include "view/picker.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
 constexpr QRgb kBlack = 0xff000000;
 constexpr QRgb kWhite = 0xffffffff;
+constexpr int kScale = 3;
+constexpr int kTileSide = 8 * kScale;
 
-void Outline(QImage& image, int left, int top, int right, int bottom, QRgb colour) {
-    const auto put = [&](int x, int y) {
-        if (image.rect().contains(x, y))
-            image.setPixel(x, y, colour);
+// The 24 x 24 square of tile t in the picker, or an empty rectangle when it lies outside.
+QRect TileSquare(const Tileset& tileset, int32_t t) {
+    // In 64 bits: any selected tile index is allowed.
+    const int64_t top = int64_t(kTileSide) * t;
+    if (top < 0 || top >= PickerSize(tileset).height())
+        return QRect();
+    return QRect(0, int(top), kTileSide, kTileSide);
+}
+
+// Draws a square outline into `image`, which holds the picker pixels from `origin` on;
+// clipped to `clip` (picker pixels).
+void Outline(QImage& image, QPoint origin, const QRect& clip, int left, int top, int right,
+             int bottom, QRgb colour) {
+    const auto hline = [&](int y) {
+        if (y < clip.top() || y > clip.bottom())
+            return;
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y - origin.y()));
+        for (int x = std::max(left, clip.left()); x <= std::min(right, clip.right()); ++x)
+            row[x - origin.x()] = colour;
     };
-    for (int x = left; x <= right; ++x)
-        put(x, top);
-    for (int y = top; y <= bottom; ++y)
-        put(left, y);
-    for (int y = top; y <= bottom; ++y)
-        put(right, y);
-    for (int x = left; x <= right; ++x)
-        put(x, bottom);
+    const auto vline = [&](int x) {
+        if (x < clip.left() || x > clip.right())
+            return;
+        for (int y = std::max(top, clip.top()); y <= std::min(bottom, clip.bottom()); ++y)
+            reinterpret_cast<QRgb*>(image.scanLine(y - origin.y()))[x - origin.x()] = colour;
+    };
+    hline(top);
+    vline(left);
+    vline(right);
+    hline(bottom);
 }
 
 } // namespace
@@ -40,23 +60,81 @@ QImage ScaleByReplication(const QImage& image, int factor) {
     return out;
 }
 
+QSize PickerSize(const Tileset& tileset) {
+    return tileset.image.isNull() ? QSize() : tileset.image.size() * kScale;
+}
+
+QImage RenderPickerRect(const Tileset& tileset, int32_t boxTile, const QRect& rect) {
+    const QRect area = rect.intersected(QRect(QPoint(0, 0), PickerSize(tileset)));
+    if (area.isEmpty())
+        return QImage();
+    // Only the tileset rows behind `area` are read; a tileset that is not 32-bit (the loader
+    // always makes one that is) has just those rows converted.
+    const int firstRow = area.top() / kScale, lastRow = area.bottom() / kScale;
+    QImage converted;
+    const QImage* source = &tileset.image;
+    int sourceTop = 0;
+    if (tileset.image.depth() != 32) {
+        converted = tileset.image.copy(0, firstRow, tileset.image.width(), lastRow - firstRow + 1)
+                        .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        source = &converted;
+        sourceTop = firstRow;
+    }
+    QImage out(area.size(), source->format());
+    const int width = area.width();
+    int lastSourceRow = -1;
+    const QRgb* previous = nullptr;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto* target = reinterpret_cast<QRgb*>(out.scanLine(y - area.top()));
+        const int sy = y / kScale;
+        if (sy == lastSourceRow) {
+            std::memcpy(target, previous, size_t(width) * sizeof(QRgb));
+        } else {
+            const auto* s = reinterpret_cast<const QRgb*>(source->constScanLine(sy - sourceTop));
+            for (int x = area.left(); x <= area.right(); ++x)
+                target[x - area.left()] = s[x / kScale];
+            lastSourceRow = sy;
+        }
+        previous = target;
+    }
+    const QRect square = TileSquare(tileset, boxTile);
+    if (square.intersects(area)) {
+        const int top = square.top();
+        const QPoint origin = area.topLeft();
+        Outline(out, origin, area, 0, top, 23, top + 23, kBlack);
+        Outline(out, origin, area, 1, top + 1, 22, top + 22, kWhite);
+        Outline(out, origin, area, 2, top + 2, 21, top + 21, kBlack);
+    }
+    return out;
+}
+
+QImage RenderShownPicker(const Editor& editor, const QRect& rect) {
+    if (!editor.picker.drawn)
+        return QImage();
+    return RenderPickerRect(editor.tileset, editor.picker.boxTile, rect);
+}
+
 int TileCount(const Tileset& tileset) {
     return (tileset.image.height() + 7) / 8;
 }
 
 void DrawTilePicker(Editor& editor) {
-    QImage picture = ScaleByReplication(editor.tileset.image, 3);
-    // Box coordinates in 64 bits: any selected tile index is allowed.
-    const int64_t t = 24 * int64_t(editor.state.selectedTile);
-    if (t >= -24 && t < picture.height()) {
-        const int top = int(t);
-        Outline(picture, 0, top, 23, top + 23, kBlack);
-        Outline(picture, 1, top + 1, 22, top + 22, kWhite);
-        Outline(picture, 2, top + 2, 21, top + 21, kBlack);
+    ShownPicker& shown = editor.picker;
+    const bool first = !shown.drawn;
+    const QRect oldBox = TileSquare(editor.tileset, shown.boxTile);
+    shown.drawn = true;
+    shown.boxTile = editor.state.selectedTile;
+    if (!editor.host)
+        return;
+    if (first) {
+        editor.host->updatePicker(QRect(QPoint(0, 0), PickerSize(editor.tileset)));
+        return;
     }
-    editor.pickerPicture = picture;
-    if (editor.host)
-        editor.host->updatePicker();
+    const QRect newBox = TileSquare(editor.tileset, shown.boxTile);
+    if (!oldBox.isEmpty())
+        editor.host->updatePicker(oldBox);
+    if (!newBox.isEmpty() && newBox != oldBox)
+        editor.host->updatePicker(newBox);
 }
 
 void HandlePickerEvent(Editor& editor, CanvasEvent kind, QPoint position) {

@@ -1,6 +1,7 @@
 #include "view/picker_canvas.h"
 
 #include "shell/editor.h"
+#include "view/picker.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -11,8 +12,13 @@ PickerCanvas::PickerCanvas(const Editor& editor, QWidget* parent)
 }
 
 void PickerCanvas::paintEvent(QPaintEvent* event) {
+    // Only the exposed part is rendered, from the one tileset image; a tileset with alpha
+    // shows over black.
     QPainter painter(this);
-    painter.fillRect(event->rect(), Qt::black);
-    if (!editor_.pickerPicture.isNull())
-        painter.drawImage(QPoint(0, 0), editor_.pickerPicture);
+    for (const QRect& rect : event->region()) {
+        painter.fillRect(rect, Qt::black);
+        const QImage part = RenderShownPicker(editor_, rect);
+        if (!part.isNull())
+            painter.drawImage(rect.topLeft(), part);
+    }
 }

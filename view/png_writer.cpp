@@ -1,6 +1,7 @@
 #include "view/png_writer.h"
 
 #include <QFileDevice>
+#include <algorithm>
 #include <csetjmp>
 #include <png.h>
 #include <vector>
@@ -25,8 +26,46 @@ void FlushDevice(png_structp png) {
         png_error(png, "flush failed");
 }
 
-// Holds no C++ object with a destructor: libpng's errors leave it through longjmp.
-bool EncodeRows(QIODevice& out, png_uint_32 width, png_uint_32 height, png_bytepp rows) {
+// Hands the encoder the image's rows one at a time as 8-bit RGB, converting only a few rows
+// at once: no converted copy of the whole image is made.
+class RowSource {
+  public:
+    explicit RowSource(const QImage& image) : image_(image) {
+        rgb_.resize(size_t(image.width()) * 3);
+    }
+    png_bytep row(int y) {
+        if (image_.format() == QImage::Format_RGB32) {
+            const auto* source = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
+            png_bytep target = rgb_.data();
+            for (int x = 0; x < image_.width(); ++x) {
+                *target++ = png_byte(qRed(source[x]));
+                *target++ = png_byte(qGreen(source[x]));
+                *target++ = png_byte(qBlue(source[x]));
+            }
+            return rgb_.data();
+        }
+        // Other formats go through the toolkit's conversion, a band of rows at a time.
+        if (band_.isNull() || y < bandTop_ || y >= bandTop_ + band_.height()) {
+            bandTop_ = y;
+            band_ = image_.copy(0, y, image_.width(), std::min(kBandRows, image_.height() - y))
+                        .convertToFormat(QImage::Format_RGB888);
+            if (band_.isNull())
+                return nullptr;
+        }
+        return const_cast<png_bytep>(band_.constScanLine(y - bandTop_));
+    }
+
+  private:
+    static constexpr int kBandRows = 16;
+    const QImage& image_;
+    std::vector<png_byte> rgb_;
+    QImage band_;
+    int bandTop_ = 0;
+};
+
+// Holds no C++ object with a destructor: libpng's errors leave it through longjmp. The rows
+// come from `source`, which lives in the caller's frame.
+bool EncodeRows(QIODevice& out, png_uint_32 width, png_uint_32 height, RowSource& source) {
     png_structp png =
         png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
     if (!png)
@@ -46,7 +85,13 @@ bool EncodeRows(QIODevice& out, png_uint_32 width, png_uint_32 height, png_bytep
     png_set_filter(png, 0, PNG_FILTER_NONE);
     png_set_compression_level(png, 9);
     png_write_info(png, info);
-    png_write_image(png, rows);
+    for (png_uint_32 y = 0; y < height; ++y) {
+        // libpng copies each row before its own processing, so the row is not touched.
+        png_bytep row = source.row(int(y));
+        if (!row)
+            png_error(png, "conversion failed");
+        png_write_row(png, row);
+    }
     png_write_end(png, nullptr);
     png_write_flush(png);
     png_destroy_write_struct(&png, &info);
@@ -58,12 +103,6 @@ bool EncodeRows(QIODevice& out, png_uint_32 width, png_uint_32 height, png_bytep
 bool WritePng(QIODevice& out, const QImage& image) {
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         return false;
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    if (rgb.isNull())
-        return false;
-    // libpng copies each row before its own processing, so the image's bytes are not touched.
-    std::vector<png_bytep> rows(size_t(rgb.height()));
-    for (int y = 0; y < rgb.height(); ++y)
-        rows[size_t(y)] = const_cast<png_bytep>(rgb.constScanLine(y));
-    return EncodeRows(out, png_uint_32(rgb.width()), png_uint_32(rgb.height()), rows.data());
+    RowSource source(image);
+    return EncodeRows(out, png_uint_32(image.width()), png_uint_32(image.height()), source);
 }

@@ -4,22 +4,67 @@
 #include "view/render.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace {
 
+// Writes a tile into the map and records the change for undo.
+void SetTile(Editor& editor, int32_t x, int32_t y, int32_t tile) {
+    Grid& tiles = editor.doc.tiles;
+    int32_t& cell = tiles.at(x, y);
+    const size_t index = size_t(x) * size_t(tiles.rows) + size_t(y);
+    if (cell != tile && index <= UINT32_MAX)
+        editor.history.record(uint32_t(index), cell, tile);
+    cell = tile;
+}
+
 void Pen(Editor& editor, Cell c) {
-    editor.doc.tiles.at(c.x, c.y) = editor.state.selectedTile;
+    SetTile(editor, c.x, c.y, editor.state.selectedTile);
     DrawCell(editor, c.x, c.y);
     RefreshViewWithCursor(editor);
 }
 
+constexpr CellRect kNoRect{0, -1, 0, -1};
+
+bool IsEmpty(const CellRect& r) {
+    return r.minX > r.maxX || r.minY > r.maxY;
+}
+
+// The parts of `a` outside `b`: up to four rectangles, the bands above and below `b` and
+// then those left and right of it. Returns how many it wrote.
+int Subtract(const CellRect& a, const CellRect& b, CellRect parts[4]) {
+    const CellRect common{std::max(a.minX, b.minX), std::min(a.maxX, b.maxX),
+                          std::max(a.minY, b.minY), std::min(a.maxY, b.maxY)};
+    if (IsEmpty(a))
+        return 0;
+    if (IsEmpty(common)) {
+        parts[0] = a;
+        return 1;
+    }
+    const CellRect candidates[4] = {{a.minX, a.maxX, a.minY, common.minY - 1},
+                                    {a.minX, a.maxX, common.maxY + 1, a.maxY},
+                                    {a.minX, common.minX - 1, common.minY, common.maxY},
+                                    {common.maxX + 1, a.maxX, common.minY, common.maxY}};
+    int count = 0;
+    for (const CellRect& r : candidates)
+        if (!IsEmpty(r))
+            parts[count++] = r;
+    return count;
+}
+
+// Between events of a Square stroke `tiles` holds the map without the rectangle, equal to
+// `backupTiles`, and `previewTiles` the map with it, as LayerImage shows. An event redraws
+// only the cells that leave the rectangle (back to their own tiles) and those that join it.
 void Square(Editor& editor, Cell c) {
     EditorState& s = editor.state;
     MapDocument& doc = editor.doc;
     if (s.squareAnchor == kNoSquareAnchor) {
         s.squareAnchor = c;
         s.dirtyRect = CellRect{c.x, c.x, c.y, c.y};
+        s.squareRect = kNoRect;
+        CopyGrid(doc.tiles, doc.backupTiles);
+        CopyGrid(doc.tiles, doc.previewTiles);
     }
     const int32_t x1 = std::min(s.squareAnchor.x, c.x), x2 = std::max(s.squareAnchor.x, c.x);
     const int32_t y1 = std::min(s.squareAnchor.y, c.y), y2 = std::max(s.squareAnchor.y, c.y);
@@ -28,21 +73,48 @@ void Square(Editor& editor, Cell c) {
     d.minY = std::min(d.minY, y1);
     d.maxX = std::max(d.maxX, x2);
     d.maxY = std::max(d.maxY, y2);
-    CopyGrid(doc.tiles, doc.backupTiles);
-    for (int32_t column = x1; column <= x2; ++column)
-        for (int32_t row = y1; row <= y2; ++row)
-            doc.tiles.at(column, row) = s.selectedTile;
-    // Cells that an earlier, larger rectangle covered get their own tiles back. Row by row,
-    // which suits the memory cache; each cell is drawn once whatever the order.
-    {
-        CellPainter painter(editor);
-        for (int32_t row = d.minY; row <= d.maxY; ++row)
-            for (int32_t column = d.minX; column <= d.maxX; ++column)
-                painter.draw(column, row);
+    const CellRect wanted{x1, x2, y1, y2};
+    const CellRect shown = s.squareRect;
+    s.squareRect = wanted;
+
+    // Only cells inside the map are touched, whatever an earlier stroke left in the anchor.
+    const CellRect map{0, doc.width - 1, 0, doc.height - 1};
+    const auto clip = [&map](const CellRect& r) {
+        return CellRect{std::max(r.minX, map.minX), std::min(r.maxX, map.maxX),
+                        std::max(r.minY, map.minY), std::min(r.maxY, map.maxY)};
+    };
+    // The bands that leave the rectangle, drawn from `tiles`, then those that join it.
+    CellRect bands[8];
+    bool joining[8] = {};
+    int count = Subtract(shown, wanted, bands);
+    const int leaving = count;
+    count += Subtract(wanted, shown, bands + count);
+    for (int i = leaving; i < count; ++i)
+        joining[i] = true;
+    for (int i = 0; i < count; ++i) {
+        const CellRect r = clip(bands[i]);
+        if (!IsEmpty(r)) {
+            CellPainter painter(editor);
+            // Row by row, which suits LayerImage's memory layout.
+            for (int32_t row = r.minY; row <= r.maxY; ++row) {
+                for (int32_t column = r.minX; column <= r.maxX; ++column) {
+                    int32_t& cell = doc.tiles.at(column, row);
+                    const int32_t own = cell;
+                    const int32_t previewed = joining[i] ? s.selectedTile : own;
+                    doc.previewTiles.at(column, row) = previewed;
+                    // DrawCell draws what `tiles` holds: the preview for a moment.
+                    cell = previewed;
+                    painter.draw(column, row);
+                    cell = own;
+                }
+            }
+        }
+        // Each band is repainted on its own, so that the cells in between are not; the cursor
+        // box comes with the last.
+        if (i + 1 < count)
+            RefreshView(editor);
     }
     RefreshViewWithCursor(editor);
-    CopyGrid(doc.tiles, doc.previewTiles);
-    CopyGrid(doc.backupTiles, doc.tiles);
 }
 
 void Fill(Editor& editor, Cell c) {
@@ -68,8 +140,17 @@ void EndStroke(Editor& editor) {
     if (s.currentTool == ToolKind::Square && s.squareAnchor.x != -1 && s.squareAnchor.y != -1) {
         s.squareAnchor = kNoSquareAnchor;
         s.dirtyRect = CellRect{};
-        CopyGrid(editor.doc.previewTiles, editor.doc.tiles);
+        // previewTiles differs from tiles only inside the rectangle shown: commit that part.
+        MapDocument& doc = editor.doc;
+        const CellRect r = s.squareRect;
+        s.squareRect = CellRect{};
+        for (int32_t row = std::max(r.minY, 0); row <= std::min(r.maxY, doc.height - 1); ++row)
+            for (int32_t column = std::max(r.minX, 0); column <= std::min(r.maxX, doc.width - 1);
+                 ++column)
+                SetTile(editor, column, row, doc.previewTiles.at(column, row));
     }
+    // One gesture, one step of the undo history.
+    editor.history.endGesture();
 }
 
 void FloodFill(Editor& editor, int32_t x, int32_t y, int32_t newTile, int32_t targetTile) {
@@ -95,7 +176,7 @@ void FloodFill(Editor& editor, int32_t x, int32_t y, int32_t newTile, int32_t ta
         while (fillable(right + 1, seed.y))
             ++right;
         for (int32_t cx = left; cx <= right; ++cx) {
-            doc.tiles.at(cx, seed.y) = newTile;
+            SetTile(editor, cx, seed.y, newTile);
             painter.draw(cx, seed.y);
         }
         for (const int32_t row : {seed.y - 1, seed.y + 1}) {

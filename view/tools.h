@@ -9,7 +9,8 @@
 // button is held) into painting, picking and the position text.
 void HandleMapCanvasEvent(Editor& editor, CanvasEvent kind, QPoint position);
 
-// Ends a stroke; a Square stroke commits the rectangle last shown.
+// Ends a stroke; a Square stroke commits the rectangle last shown. What the stroke changed
+// becomes one step of the undo history.
 void EndStroke(Editor& editor);
 
 // Changes every cell joined to (x, y) by edge-sharing cells holding targetTile to newTile.

@@ -1,0 +1,433 @@
+#include "tests/edit_model.h"
+#include "tests/shell_fixture.h"
+#include "tests/view_fixture.h"
+#include "view/history.h"
+#include "view/tools.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+#include <array>
+
+namespace {
+
+// The plain model of the history: the whole map after every edit that changed a cell.
+struct PlainHistory {
+    std::vector<std::vector<int32_t>> states;
+    size_t position = 0;
+
+    explicit PlainHistory(const std::vector<int32_t>& start) : states{start} {}
+    void edited(const std::vector<int32_t>& tiles) {
+        if (tiles == states[position])
+            return;
+        states.resize(position + 1);
+        states.push_back(tiles);
+        ++position;
+    }
+    bool undo(std::vector<int32_t>& tiles) {
+        if (position == 0)
+            return false;
+        tiles = states[--position];
+        return true;
+    }
+    bool redo(std::vector<int32_t>& tiles) {
+        if (position + 1 == states.size())
+            return false;
+        tiles = states[++position];
+        return true;
+    }
+};
+
+class UndoTest : public ::testing::Test {
+  protected:
+    // A map as if just opened from its file: Saved, its cells those of the file.
+    void Open(int width, int height) {
+        editor.host = &host;
+        OpenTestMap(editor, width, height, 6);
+        editor.docState = DocumentState::Saved;
+        ResetHistory(editor);
+        host.reset();
+        RefreshView(editor);
+        host.updateMapView(QRect(0, 0, 100000, 100000));
+    }
+    QPoint At(Cell c) const {
+        const int s = 8 * editor.state.zoom;
+        return QPoint(c.x * s + 1, c.y * s + s - 1);
+    }
+    void Event(CanvasEvent kind, Cell c) { HandleMapCanvasEvent(editor, kind, At(c)); }
+    void ExpectScreen() {
+        const ShownView& shown = editor.shown;
+        ASSERT_EQ(host.screen,
+                  ReferenceView(editor.layer, shown.zoom, shown.grid,
+                                shown.cursorShown ? std::optional<Cell>(shown.cursorCell)
+                                                  : std::nullopt));
+    }
+
+    Editor editor;
+    ScreenHost host{editor};
+};
+
+} // namespace
+
+// A few hundred gestures of every tool, undos, redos and saves against the plain models, with
+// the map, LayerImage, the screen and the document state checked after every step.
+TEST_F(UndoTest, RandomEditsUndosAndRedosMatchThePlainModels) {
+    const int width = 16, height = 12;
+    Open(width, height);
+    PlainEdits model(width, height);
+    PlainHistory history(model.tiles);
+    std::vector<int32_t> saved = model.tiles;
+    QRandomGenerator random(41);
+    const auto anywhere = [&] { return Cell{random.bounded(width), random.bounded(height)}; };
+    const auto send = [&](CanvasEvent kind, std::optional<Cell> c) {
+        HandleMapCanvasEvent(editor, kind, c ? At(*c) : QPoint(8 * editor.state.zoom * width, 3));
+        model.event(kind, c);
+    };
+    DocumentState expected = DocumentState::Saved;
+    int undone = 0, redone = 0, savedAgain = 0;
+    for (int step = 0; step < 400; ++step) {
+        const int r = random.bounded(100);
+        if (r < 45) {
+            // One gesture: a press, some moves (a right press paints too), an end.
+            const ToolKind tool = std::array{ToolKind::Pen, ToolKind::Square,
+                                             ToolKind::Fill}[size_t(random.bounded(3))];
+            editor.state.currentTool = model.tool = tool;
+            editor.state.selectedTile = model.selected = random.bounded(4);
+            Cell c = anywhere();
+            send(CanvasEvent::LeftDown, c);
+            for (int moves = random.bounded(5); moves > 0; --moves) {
+                c = Cell{std::clamp(c.x + random.bounded(-2, 3), 0, width - 1),
+                         std::clamp(c.y + random.bounded(-2, 3), 0, height - 1)};
+                send(random.bounded(6) == 0 ? CanvasEvent::RightDown : CanvasEvent::Move, c);
+                ASSERT_NO_FATAL_FAILURE(ExpectScreen());
+            }
+            if (random.bounded(4) == 0)
+                send(CanvasEvent::Move, std::nullopt); // off the map
+            else
+                send(CanvasEvent::LeftUp, c);
+            history.edited(model.tiles);
+            expected = DocumentState::Unsaved;
+        } else if (r < 90) {
+            const bool redo = r >= 70;
+            const std::optional<Cell> pointer =
+                random.bounded(3) ? std::optional<Cell>(anywhere()) : std::nullopt;
+            host.position.clear();
+            const QPoint p = pointer ? At(*pointer) : QPoint(-100, 5);
+            const bool acted = redo ? RedoEdit(editor, p) : UndoEdit(editor, p);
+            ASSERT_EQ(acted, redo ? history.redo(model.tiles) : history.undo(model.tiles))
+                << "step " << step;
+            if (acted) {
+                (redo ? redone : undone)++;
+                expected = model.tiles == saved ? DocumentState::Saved : DocumentState::Unsaved;
+                savedAgain += expected == DocumentState::Saved;
+                // The position text follows as for a pointer move.
+                EXPECT_EQ(host.position, pointer ? PositionText("town", *pointer) : QString());
+            }
+        } else if (r < 95) {
+            // A save, as the shell notes it after the file was written.
+            editor.docState = DocumentState::Saved;
+            NoteSavedState(editor);
+            saved = model.tiles;
+            expected = DocumentState::Saved;
+        } else {
+            editor.state.zoom = 1 + random.bounded(3);
+            editor.state.gridVisible = random.bounded(2);
+            RefreshView(editor);
+        }
+        ASSERT_EQ(editor.doc.tiles.cells, model.tiles) << "step " << step;
+        ASSERT_EQ(editor.docState, expected) << "step " << step;
+        ASSERT_EQ(editor.layer, PlainLayer(editor.tileset.image, width, height, model.tiles))
+            << "step " << step;
+        ASSERT_NO_FATAL_FAILURE(ExpectScreen()) << "step " << step;
+    }
+    // The sequence went through every case.
+    EXPECT_GT(undone, 50);
+    EXPECT_GT(redone, 20);
+    EXPECT_GT(savedAgain, 5);
+}
+
+TEST_F(UndoTest, SavedExactlyWhenTheCellsAreThoseLastSavedOrOpened) {
+    Open(12, 8);
+    editor.state.selectedTile = 5;
+    const auto click = [&](Cell c) {
+        Event(CanvasEvent::LeftDown, c);
+        Event(CanvasEvent::LeftUp, c);
+    };
+    const auto undo = [&] { return UndoEdit(editor, QPoint(-1, -1)); };
+    const auto redo = [&] { return RedoEdit(editor, QPoint(-1, -1)); };
+    click(Cell{1, 1});
+    ASSERT_TRUE(undo());
+    EXPECT_EQ(editor.docState, DocumentState::Saved) << "back to the opened cells";
+    ASSERT_TRUE(redo());
+    EXPECT_EQ(editor.docState, DocumentState::Unsaved);
+
+    // Painting a cell back by hand brings back the saved cells without an undo: a redo that
+    // arrives there is Saved too.
+    editor.state.selectedTile = 0;
+    click(Cell{1, 1});
+    EXPECT_EQ(editor.docState, DocumentState::Unsaved) << "every paint is an edit";
+    ASSERT_TRUE(undo());
+    EXPECT_EQ(editor.docState, DocumentState::Unsaved);
+    ASSERT_TRUE(redo());
+    EXPECT_EQ(editor.docState, DocumentState::Saved);
+
+    // A press that changes nothing makes the map Unsaved but adds no step.
+    click(Cell{1, 1});
+    EXPECT_EQ(editor.docState, DocumentState::Unsaved);
+    EXPECT_FALSE(redo());
+    ASSERT_TRUE(undo());
+    EXPECT_EQ(editor.doc.tiles.at(1, 1), 5) << "the undo took back the last real edit";
+
+    // After a save the saved cells are the new ones; a map never saved is never Saved.
+    editor.docState = DocumentState::Saved;
+    NoteSavedState(editor);
+    ASSERT_TRUE(undo());
+    EXPECT_EQ(editor.docState, DocumentState::Unsaved);
+    ASSERT_TRUE(redo());
+    EXPECT_EQ(editor.docState, DocumentState::Saved);
+    editor.docState = DocumentState::Unsaved; // as a new map
+    ResetHistory(editor);
+    editor.state.selectedTile = 5;
+    click(Cell{2, 2});
+    ASSERT_TRUE(undo());
+    EXPECT_EQ(editor.docState, DocumentState::Unsaved);
+}
+
+TEST_F(UndoTest, KeysDoNothingWhileAStrokeIsInProgress) {
+    Open(12, 8);
+    editor.state.selectedTile = 3;
+    Event(CanvasEvent::LeftDown, Cell{1, 1});
+    Event(CanvasEvent::LeftUp, Cell{1, 1});
+    for (const ToolKind tool : {ToolKind::Pen, ToolKind::Square, ToolKind::Fill}) {
+        editor.state.currentTool = tool;
+        editor.state.selectedTile = 4;
+        Event(CanvasEvent::LeftDown, Cell{5, 5});
+        Event(CanvasEvent::Move, Cell{6, 6});
+        const std::vector<int32_t> during = editor.doc.tiles.cells;
+        EXPECT_FALSE(UndoEdit(editor, At(Cell{6, 6})));
+        EXPECT_FALSE(RedoEdit(editor, At(Cell{6, 6})));
+        EXPECT_EQ(editor.doc.tiles.cells, during);
+        EXPECT_EQ(editor.state.drawing, 1) << "the stroke goes on";
+        Event(CanvasEvent::LeftUp, Cell{6, 6});
+        ASSERT_TRUE(UndoEdit(editor, At(Cell{6, 6})));
+        EXPECT_EQ(editor.doc.tiles.at(6, 6), 0);
+    }
+    EXPECT_EQ(editor.doc.tiles.at(1, 1), 3);
+}
+
+TEST_F(UndoTest, StepsHoldOnlyTheCellsTheyChangedAndRepaintAroundThem) {
+    OpenTestMap(editor, 255, 255, 4);
+    editor.docState = DocumentState::Saved;
+    ResetHistory(editor);
+    struct Log : RecordingViewHost {
+        std::vector<QRect> rects;
+        void updateMapView(const QRect& r) override { rects.push_back(r); }
+    } log;
+    editor.host = &log;
+    editor.state.selectedTile = 1;
+    Event(CanvasEvent::LeftDown, Cell{2, 2});
+    Event(CanvasEvent::Move, Cell{3, 2});
+    Event(CanvasEvent::Move, Cell{2, 2}); // the same cell again: held once
+    Event(CanvasEvent::LeftUp, Cell{2, 2});
+    EXPECT_EQ(editor.history.undoSteps(), 1u);
+    EXPECT_EQ(editor.history.bytes(), 2 * sizeof(CellChange) + sizeof(std::vector<CellChange>));
+
+    // A step of two cells far apart: a Pen click and, during it, a cell set by hand.
+    editor.state.selectedTile = 2;
+    Event(CanvasEvent::LeftDown, Cell{0, 0});
+    editor.doc.tiles.at(250, 250) = 2;
+    editor.history.record(250 * 255 + 250, 0, 2);
+    DrawCell(editor, 250, 250);
+    Event(CanvasEvent::LeftUp, Cell{0, 0});
+    ASSERT_EQ(editor.history.undoSteps(), 2u);
+    log.rects.clear();
+    ASSERT_TRUE(UndoEdit(editor, QPoint(-1, -1)));
+    EXPECT_EQ(editor.doc.tiles.at(0, 0), 0);
+    EXPECT_EQ(editor.doc.tiles.at(250, 250), 0);
+    EXPECT_EQ(editor.layer.pixel(250 * 8 + 4, 250 * 8 + 4), TileColour(0));
+    const QRect between(8 * 10, 8 * 10, 8 * 230, 8 * 230);
+    for (const QRect& r : log.rects)
+        EXPECT_FALSE(r.intersects(between)) << "two far cells repaint only around themselves";
+
+    // A fill of the whole map holds its 65,024 changed cells once each.
+    editor.state.currentTool = ToolKind::Fill;
+    editor.state.selectedTile = 3;
+    Event(CanvasEvent::LeftDown, Cell{100, 100});
+    Event(CanvasEvent::LeftUp, Cell{100, 100});
+    // The history holds the Pen stroke's 2 cells and the fill's, all but (2, 2) and (3, 2).
+    const size_t changes = 2 + (255 * 255 - 2);
+    EXPECT_GE(editor.history.bytes(), changes * sizeof(CellChange));
+    EXPECT_LE(editor.history.bytes(),
+              changes * sizeof(CellChange) + 2 * sizeof(std::vector<CellChange>));
+}
+
+TEST(EditHistory, TheBoundDropsTheOldestSteps) {
+    // At most 10,000 steps.
+    EditHistory history;
+    history.reset(100000, nullptr);
+    for (int32_t i = 0; i < 10050; ++i) {
+        history.record(7, i, i + 1);
+        history.endGesture();
+    }
+    EXPECT_EQ(history.undoSteps(), EditHistory::kMaxSteps);
+    const std::vector<CellChange>* step = nullptr;
+    int32_t oldest = -1;
+    while ((step = history.undo()))
+        oldest = (*step)[0].before;
+    EXPECT_EQ(oldest, 50) << "the first 50 steps were dropped";
+    EXPECT_EQ(history.redoSteps(), EditHistory::kMaxSteps);
+
+    // At most 64 MiB: steps of 100,000 cells, about 1.2 MB each.
+    history.reset(100000, nullptr);
+    size_t stepBytes = 0;
+    for (int32_t i = 0; i < 60; ++i) {
+        const size_t before = history.bytes();
+        for (uint32_t cell = 0; cell < 100000; ++cell)
+            history.record(cell, i, i + 1);
+        history.endGesture();
+        if (i == 0)
+            stepBytes = history.bytes() - before;
+    }
+    ASSERT_GT(stepBytes, 100000 * sizeof(CellChange) - 1);
+    EXPECT_LE(history.bytes(), EditHistory::kMaxBytes);
+    EXPECT_GT(history.bytes() + stepBytes, EditHistory::kMaxBytes) << "as many as fit are kept";
+    const size_t kept = history.undoSteps();
+    EXPECT_LT(kept, 60u);
+    ASSERT_TRUE((step = history.undo()));
+    EXPECT_EQ((*step)[0].before, 59) << "the newest is undone first";
+    while (history.undo())
+        ;
+    ASSERT_TRUE((step = history.redo()));
+    EXPECT_EQ((*step)[0].before, int32_t(60 - kept)) << "the oldest kept";
+
+    // A new step after an undo drops the redo steps.
+    history.reset(100000, nullptr);
+    history.record(1, 0, 1);
+    history.endGesture();
+    history.undo();
+    history.record(2, 0, 1);
+    history.endGesture();
+    EXPECT_EQ(history.redoSteps(), 0u);
+    EXPECT_EQ(history.undoSteps(), 1u);
+}
+
+namespace {
+
+class UndoKeysTest : public ShellTest {
+  protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+    void Keys(QKeySequence keys) {
+        QTest::keySequence(window, keys);
+        Settle();
+    }
+    void Undo() { Keys(QKeySequence(Qt::CTRL | Qt::Key_Z)); }
+    void Paint(QPoint p, int tile) {
+        editor->state.selectedTile = tile;
+        shell->HandleMapCanvasEvent(CanvasEvent::Enter, p);
+        shell->HandleMapCanvasEvent(CanvasEvent::LeftDown, p);
+        shell->HandleMapCanvasEvent(CanvasEvent::LeftUp, p);
+    }
+    void OpenFile(const QString& name) {
+        WriteAll(name, MapFileBytes("start", 12, 8, [](int32_t, int32_t) { return 1; }));
+        prompter.files.push_back(path(name));
+        Menu(CommandId::Open);
+    }
+};
+
+} // namespace
+
+TEST_F(UndoKeysTest, KeysUndoAndRedoAndSaveFollows) {
+    OpenFile("map/start.map");
+    ASSERT_EQ(editor->docState, DocumentState::Saved);
+    Paint(QPoint(4, 4), 3);
+    Paint(QPoint(12, 4), 4);
+    EXPECT_TRUE(Enabled(CommandId::Save));
+    Undo();
+    EXPECT_EQ(editor->doc.tiles.at(1, 0), 1);
+    EXPECT_EQ(editor->doc.tiles.at(0, 0), 3);
+    EXPECT_TRUE(Enabled(CommandId::Save));
+    Undo();
+    EXPECT_EQ(editor->doc.tiles.at(0, 0), 1);
+    EXPECT_FALSE(Enabled(CommandId::Save)) << "back to the opened cells";
+    EXPECT_EQ(editor->layer.pixel(3, 3), TileColour(1));
+    Keys(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    EXPECT_EQ(editor->doc.tiles.at(0, 0), 3);
+    EXPECT_TRUE(Enabled(CommandId::Save));
+    Keys(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    EXPECT_EQ(editor->doc.tiles.at(1, 0), 4);
+    // Save writes what is shown; undoing past it makes the map Unsaved again.
+    Button(CommandId::Save);
+    EXPECT_FALSE(Enabled(CommandId::Save));
+    EXPECT_EQ(ReadAll("map/start.map"), MapFileBytes("start", 12, 8, [](int32_t x, int32_t y) {
+                  return x == 0 && y == 0 ? 3 : x == 1 && y == 0 ? 4 : 1;
+              }));
+    Undo();
+    EXPECT_TRUE(Enabled(CommandId::Save));
+    Keys(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    EXPECT_FALSE(Enabled(CommandId::Save));
+    // No menu item or toolbar button gained a shortcut.
+    for (const QAction* action : window->findChildren<QAction*>()) {
+        EXPECT_TRUE(action->shortcuts().isEmpty()) << action->text().toStdString();
+    }
+}
+
+TEST_F(UndoKeysTest, KeysDoNothingDuringAStroke) {
+    NewMap();
+    Paint(QPoint(4, 4), 3);
+    shell->HandleMapCanvasEvent(CanvasEvent::LeftDown, QPoint(20, 4));
+    Undo();
+    EXPECT_EQ(editor->doc.tiles.at(0, 0), 3);
+    EXPECT_EQ(editor->doc.tiles.at(2, 0), 3);
+    shell->HandleMapCanvasEvent(CanvasEvent::LeftUp, QPoint(20, 4));
+    Undo();
+    EXPECT_EQ(editor->doc.tiles.at(2, 0), 0);
+    EXPECT_EQ(editor->doc.tiles.at(0, 0), 3);
+}
+
+TEST_F(UndoKeysTest, NewOpenCloseAndMapParametersStartTheHistoryAfresh) {
+    const auto expectNothingToUndo = [&](const char* after) {
+        const std::vector<int32_t> cells = editor->doc.tiles.cells;
+        const DocumentState state = editor->docState;
+        Undo();
+        EXPECT_EQ(editor->doc.tiles.cells, cells) << after;
+        EXPECT_EQ(editor->docState, state) << after;
+        EXPECT_EQ(editor->history.undoSteps() + editor->history.redoSteps(), 0u) << after;
+    };
+    NewMap();
+    Paint(QPoint(4, 4), 3);
+    prompter.files.push_back(path("map/town"));
+    Button(CommandId::Save);
+    Paint(QPoint(12, 4), 4);
+    prompter.answers.push_back(Answer::No);
+    OpenFile("map/other.map");
+    expectNothingToUndo("Open");
+
+    Paint(QPoint(4, 4), 3);
+    dialogs.replies.push_back(MapDialogValues{"town", 14, 9});
+    Menu(CommandId::MapParameters);
+    ASSERT_EQ(editor->docState, DocumentState::Saved);
+    expectNothingToUndo("Map parameters");
+
+    // New on a saved map asks nothing and closes nothing first.
+    Paint(QPoint(4, 4), 5);
+    Button(CommandId::Save);
+    ASSERT_EQ(editor->docState, DocumentState::Saved);
+    NewMap("fresh");
+    expectNothingToUndo("New on a saved map");
+    Paint(QPoint(4, 4), 5);
+    prompter.answers.push_back(Answer::No);
+    NewMap("fresher");
+    expectNothingToUndo("New on an unsaved map");
+
+    Paint(QPoint(4, 4), 5);
+    prompter.answers.push_back(Answer::No);
+    Menu(CommandId::Close);
+    expectNothingToUndo("Close");
+
+    WriteAll("map/start.map", MapFileBytes("start", 12, 8, [](int32_t, int32_t) { return 2; }));
+    shell->OpenCommandLineMap({QStringLiteral("map/start.map")});
+    expectNothingToUndo("the command line's map");
+}
