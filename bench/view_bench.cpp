@@ -1,5 +1,5 @@
 // The cost of editing events, whole-map operations and screenshots on the largest map.
-#include "shell/editor.h"
+#include "view/editor.h"
 #include "view/png_writer.h"
 #include "view/render.h"
 #include "view/tools.h"

@@ -1,7 +1,7 @@
 // brindle-cli: the editor's file operations without a window, for build scripts.
 #include "map/map_export.h"
 #include "map/map_file.h"
-#include "map/safe_file.h"
+#include "io/safe_file.h"
 #include "view/png_writer.h"
 #include "view/render.h"
 

@@ -1,7 +1,7 @@
 #include "map/map_export.h"
 
-#include "map/file_primitives.h"
-#include "map/safe_file.h"
+#include "io/file_primitives.h"
+#include "io/safe_file.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "map/map_document.h"
-#include "shell/editor.h"
+#include "view/editor.h"
 
 #include <QByteArray>
 #include <QIODevice>

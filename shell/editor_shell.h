@@ -2,7 +2,7 @@
 
 #include "map/map_dialog.h"
 #include "shell/commands.h"
-#include "shell/editor.h"
+#include "view/editor.h"
 #include "view/canvas_event.h"
 
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "map/file_primitives.h"
+#include "io/file_primitives.h"
 #include "map/map_file.h"
 #include "tests/test_support.h"
 

@@ -1,7 +1,7 @@
 #include "view/screenshot.h"
 
-#include "map/safe_file.h"
-#include "shell/editor.h"
+#include "io/safe_file.h"
+#include "view/editor.h"
 #include "view/png_writer.h"
 #include "view/sound.h"
 

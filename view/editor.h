@@ -1,7 +1,7 @@
 #pragma once
 
 #include "map/map_document.h"
-#include "shell/document_state.h"
+#include "map/document_state.h"
 #include "shell/prompter.h"
 #include "view/editor_state.h"
 #include "view/tileset.h"

@@ -1,4 +1,4 @@
-#include "map/safe_file.h"
+#include "io/safe_file.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
