@@ -40,12 +40,10 @@ void OpenMap(Editor& editor, int width, int height, int zoom) {
     editor.tileset.image = Tileset();
     ResetMapDocument(editor.doc, "bench", width, height);
     editor.docState = DocumentState::Unsaved;
-    editor.layer = QImage(8 * width, 8 * height, QImage::Format_RGB32);
-    editor.layer.fill(Qt::black);
     editor.state.zoom = zoom;
     editor.state.mouseInside = 1;
     editor.state.selectedTile = 3;
-    DrawAllCells(editor);
+    OpenMapInView(editor);
 }
 
 // Cell (x, y) at the editor's zoom.

@@ -12,33 +12,33 @@ bool FileExistsNonEmpty(const QString& path) {
     return info.exists() && info.isFile() && info.size() > 0;
 }
 
-bool ConfirmReplace(Prompter& prompter, const QString& path) {
-    if (!FileExistsNonEmpty(path))
-        return true;
-    return prompter.message(QStringLiteral("Error"),
-                            QStringLiteral("File already exists. Replace it ?"),
-                            Buttons::YesNo) == Answer::Yes;
-}
-
-bool WriteFileSafely(const QString& path, const std::function<bool(QIODevice&)>& write) {
+bool WriteFileSafely(const QString& path, const std::function<bool(QIODevice&)>& write,
+                     QString* error) {
     if (path.isEmpty())
-        return false;
+        return Fail(error, QStringLiteral("No file name"));
     const QFileInfo info(path);
     // Renaming over a folder fails anyway; renaming over a read-only file would succeed,
     // yet such a file must not be replaced.
-    if (info.isDir() || (info.exists() && !info.isWritable()))
-        return false;
+    if (info.isDir())
+        return Fail(error, QStringLiteral("Is a folder"));
+    if (info.exists() && !info.isWritable())
+        return Fail(error, QStringLiteral("Permission denied"));
     QSaveFile file(path);
     // Never write in place: a failure must leave the old file as it was.
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return Fail(error, file.errorString());
     // Flush before committing: a failure to write out the buffer must not be renamed over
     // the target as a cut-short file.
     if (!write(file) || !file.flush()) {
+        QString reason = file.errorString();
+        if (file.error() == QFileDevice::NoError || reason.isEmpty())
+            reason = QStringLiteral("Write failed");
         file.cancelWriting();
         file.commit();
-        return false;
+        return Fail(error, reason);
     }
-    return file.commit();
+    if (!file.commit())
+        return Fail(error, file.errorString());
+    return true;
 }

@@ -2,13 +2,7 @@
 
 #include "io/file_primitives.h"
 #include "io/safe_file.h"
-
-namespace {
-
-const QString kExportTitle = QStringLiteral("OpenFile() error");
-const QString kExportText = QStringLiteral("Can't export map.");
-
-} // namespace
+#include "map/map_texts.h"
 
 QByteArray HH(int32_t v) {
     if (v < 0)
@@ -51,28 +45,15 @@ bool WriteExportFile(QIODevice& device, const MapDocument& doc) {
     return true;
 }
 
-void ExportMap(Editor& editor, const QString& path) {
-    const MapDocument& doc = editor.doc;
-    if (!WriteFileSafely(path, [&doc](QIODevice& device) { return WriteExportFile(device, doc); }))
-        Notify(*editor.prompter, kExportTitle, kExportText);
+bool ExportMapFile(const QString& path, const MapDocument& doc, QString* error) {
+    return WriteFileSafely(
+        path, [&doc](QIODevice& device) { return WriteExportFile(device, doc); }, error);
 }
 
-void ExportMapAs(Editor& editor, const QString& path) {
-    if (path.isEmpty())
-        return;
-    const QString target = WithExtension(path, QStringLiteral(".z80"));
-    if (!ConfirmReplace(*editor.prompter, target))
-        return;
-    ExportMap(editor, target);
-}
-
-void ExportToMapFolder(Editor& editor) {
-    const QByteArray& name = editor.doc.name;
-    // The name must stay a file name inside the folder map: no folder separator, and no
-    // 0x00 byte, which would cut the path short when handed to the system.
-    if (name.contains('/') || name.contains('\\') || name.contains('\0')) {
-        Notify(*editor.prompter, kExportTitle, kExportText);
-        return;
-    }
-    ExportMap(editor, QStringLiteral("map/") + QString::fromLatin1(name) + QStringLiteral(".z80"));
+QString ExportPathInFolder(const QByteArray& name, const QString& folder) {
+    // The name must stay a file name inside the folder: no folder separator, and no 0x00
+    // byte, which would cut the path short when handed to the system.
+    if (name.contains('/') || name.contains('\\') || name.contains('\0'))
+        return QString();
+    return folder + QLatin1Char('/') + QString::fromLatin1(name) + kExportExtension;
 }

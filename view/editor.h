@@ -1,10 +1,10 @@
 #pragma once
 
-#include "map/map_document.h"
 #include "map/document_state.h"
-#include "shell/prompter.h"
+#include "map/map_document.h"
 #include "view/editor_state.h"
 #include "view/tileset.h"
+#include "view/view_texts.h"
 
 #include <QImage>
 #include <QRect>
@@ -34,7 +34,8 @@ struct ShownView {
     QRect pendingLayerRect; // LayerImage pixels changed since the last refresh
 };
 
-// The editor's whole state: one map, one editing state, the images of the view.
+// The editor's whole state: one map, one editing state, the images of the view. It asks
+// nothing: questions and messages belong to the shell, which holds the Prompter.
 struct Editor {
     MapDocument doc;
     EditorState state;
@@ -43,8 +44,7 @@ struct Editor {
     QImage layer;         // LayerImage: the map at 8 pixels per cell, Format_RGB32
     QImage pickerPicture; // what PickerCanvas shows: the scaled tileset and the selection box
     ShownView shown;
-    QString soundFile = QStringLiteral("ding.wav");
+    QString soundFile = kScreenshotSound;
 
-    Prompter* prompter = nullptr;
     ViewHost* host = nullptr;
 };
