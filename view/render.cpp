@@ -232,11 +232,15 @@ void DrawAllCells(Editor& editor) {
         RefreshView(editor);
         return;
     }
-    // Row by row: the cells do not overlap, so the order only matters to the memory cache.
-    CellPainter painter(editor);
-    for (int32_t y = 0; y < editor.doc.height; ++y)
-        for (int32_t x = 0; x < editor.doc.width; ++x)
-            painter.draw(x, y);
+    {
+        // Row by row: the cells do not overlap, so the order only matters to the memory cache.
+        // The painter records what it drew when it goes away, so it must be gone before the
+        // refresh asks for the repaint.
+        CellPainter painter(editor);
+        for (int32_t y = 0; y < editor.doc.height; ++y)
+            for (int32_t x = 0; x < editor.doc.width; ++x)
+                painter.draw(x, y);
+    }
     RefreshView(editor);
 }
 
