@@ -31,9 +31,9 @@ const QCommandLineOption kTilesetOption(
     QStringLiteral("tileset"),
     QStringLiteral("The tileset bitmap (default: %1 in the working directory).").arg(kTilesetPath),
     QStringLiteral("PATH"));
-const QCommandLineOption kDirectoryOption(
-    QStringList{QStringLiteral("d"), QStringLiteral("directory")},
-    QStringLiteral("Write DIR/<name>.z80 for each MAP."), QStringLiteral("DIR"));
+const QCommandLineOption
+    kDirectoryOption(QStringList{QStringLiteral("d"), QStringLiteral("directory")},
+                     QStringLiteral("Write DIR/<name>.z80 for each MAP."), QStringLiteral("DIR"));
 
 // "title: text "path": reason", the editor's message with what the system said.
 void Failure(CliOutput& output, const QString& title, const QString& text, const QString& path,
@@ -63,8 +63,8 @@ bool LoadTilesetOption(const QCommandLineParser& parser, Tileset& tileset, CliOu
     QString reason;
     if (LoadTileset(path, tileset, &reason))
         return true;
-    output.err += QStringLiteral("%1: %2: %3\n").arg(kTilesetFailedTitle, TilesetFailedText(path),
-                                                    reason);
+    output.err +=
+        QStringLiteral("%1: %2: %3\n").arg(kTilesetFailedTitle, TilesetFailedText(path), reason);
     return false;
 }
 
@@ -187,8 +187,8 @@ int RunInfo(const QCommandLineParser& parser, CliOutput& output) {
 }
 
 QString VerbUsage(const Verb& verb) {
-    return QStringLiteral("usage: %1 %2 %3\n").arg(kTool, QString::fromLatin1(verb.name),
-                                                   QString::fromLatin1(verb.arguments));
+    return QStringLiteral("usage: %1 %2 %3\n")
+        .arg(kTool, QString::fromLatin1(verb.name), QString::fromLatin1(verb.arguments));
 }
 
 QString VerbHelp(const Verb& verb) {
@@ -213,10 +213,10 @@ QString VerbHelp(const Verb& verb) {
 QString ToolUsage() {
     QString usage;
     for (const Verb& verb : Verbs())
-        usage += QStringLiteral("%1 %2 %3 %4\n")
-                     .arg(usage.isEmpty() ? QStringLiteral("usage:") : QStringLiteral("      "),
-                          kTool, QString::fromLatin1(verb.name),
-                          QString::fromLatin1(verb.arguments));
+        usage +=
+            QStringLiteral("%1 %2 %3 %4\n")
+                .arg(usage.isEmpty() ? QStringLiteral("usage:") : QStringLiteral("      "), kTool,
+                     QString::fromLatin1(verb.name), QString::fromLatin1(verb.arguments));
     usage += QStringLiteral("       %1 VERB --help | --help | --version\n").arg(kTool);
     return usage;
 }
@@ -252,8 +252,8 @@ const QList<Verb>& Verbs() {
         {"screenshot", "Write a map as PNG at 8 pixels per cell, as the Screenshot command does.",
          "MAP OUT [--tileset PATH]", "", TilesetOptions, CheckScreenshot, RunScreenshot},
         {"info", "Show a map's name, size and tiles.", "MAP [--tileset PATH]",
-         "With a tileset, also lists the cells whose tile index has no tile in it.",
-         TilesetOptions, CheckInfo, RunInfo},
+         "With a tileset, also lists the cells whose tile index has no tile in it.", TilesetOptions,
+         CheckInfo, RunInfo},
     };
     return verbs;
 }

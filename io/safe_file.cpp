@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QSaveFile>
+#include <cerrno>
 
 QString WithExtension(const QString& path, const QString& extension) {
     return path.contains(extension, Qt::CaseSensitive) ? path : path + extension;
@@ -30,10 +31,15 @@ bool WriteFileSafely(const QString& path, const std::function<bool(QIODevice&)>&
         return Fail(error, file.errorString());
     // Flush before committing: a failure to write out the buffer must not be renamed over
     // the target as a cut-short file.
+    errno = 0;
     if (!write(file) || !file.flush()) {
+        // A short write (a full disk, a file size limit) leaves the device without an error
+        // of its own; the system's reason is then still in errno.
+        const int systemError = errno;
         QString reason = file.errorString();
-        if (file.error() == QFileDevice::NoError || reason.isEmpty())
-            reason = QStringLiteral("Write failed");
+        if (file.error() == QFileDevice::NoError || reason == QLatin1String("Unknown error"))
+            reason =
+                systemError != 0 ? qt_error_string(systemError) : QStringLiteral("Write failed");
         file.cancelWriting();
         file.commit();
         return Fail(error, reason);

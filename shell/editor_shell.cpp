@@ -386,29 +386,29 @@ void EditorShell::RunMapParametersDialog() {
     MapDocument& doc = editor_.doc;
     const MapDialogValues initial{doc.name, std::clamp(doc.width, kMinMapWidth, kMaxMapWidth),
                                   std::clamp(doc.height, kMinMapHeight, kMaxMapHeight)};
-    dialogs_.mapDialog(window_.get(), kMapParametersTitle, initial,
-               [this, &doc](const MapDialogValues& v) {
-                   doc.name = v.name;
-                   // The top-left corner stays: growing adds tile 0 on the right and bottom.
-                   Grid resized = MakeGrid(v.width, v.height);
-                   for (int32_t x = 0; x < std::min(doc.width, v.width); ++x)
-                       for (int32_t y = 0; y < std::min(doc.height, v.height); ++y)
-                           resized.at(x, y) = doc.tiles.at(x, y);
-                   doc.tiles = std::move(resized);
-                   doc.width = v.width;
-                   doc.height = v.height;
-                   doc.backupTiles = MakeGrid(v.width, v.height);
-                   doc.previewTiles = MakeGrid(v.width, v.height);
-                   SaveCurrentMap();
-                   CloseWorkspace();
-                   LoadMap(editor_, prompter_, doc.filePath);
-                   const bool readBack = editor_.docState == DocumentState::Saved;
-                   OpenWorkspace();
-                   OpenMapInView(editor_);
-                   DrawTilePicker(editor_);
-                   // A map that was not read back is never left marked saved.
-                   editor_.docState = readBack ? DocumentState::Saved : DocumentState::Unsaved;
-               });
+    dialogs_.mapDialog(
+        window_.get(), kMapParametersTitle, initial, [this, &doc](const MapDialogValues& v) {
+            doc.name = v.name;
+            // The top-left corner stays: growing adds tile 0 on the right and bottom.
+            Grid resized = MakeGrid(v.width, v.height);
+            for (int32_t x = 0; x < std::min(doc.width, v.width); ++x)
+                for (int32_t y = 0; y < std::min(doc.height, v.height); ++y)
+                    resized.at(x, y) = doc.tiles.at(x, y);
+            doc.tiles = std::move(resized);
+            doc.width = v.width;
+            doc.height = v.height;
+            doc.backupTiles = MakeGrid(v.width, v.height);
+            doc.previewTiles = MakeGrid(v.width, v.height);
+            SaveCurrentMap();
+            CloseWorkspace();
+            LoadMap(editor_, prompter_, doc.filePath);
+            const bool readBack = editor_.docState == DocumentState::Saved;
+            OpenWorkspace();
+            OpenMapInView(editor_);
+            DrawTilePicker(editor_);
+            // A map that was not read back is never left marked saved.
+            editor_.docState = readBack ? DocumentState::Saved : DocumentState::Unsaved;
+        });
 }
 
 int RunEditorSession(Prompter& prompter, Dialogs& dialogs, const QStringList& arguments) {

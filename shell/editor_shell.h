@@ -3,8 +3,8 @@
 #include "shell/commands.h"
 #include "shell/dialogs.h"
 #include "shell/prompter.h"
-#include "view/editor.h"
 #include "view/canvas_event.h"
+#include "view/editor.h"
 
 #include <QFont>
 #include <QObject>

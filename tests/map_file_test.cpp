@@ -34,9 +34,7 @@ MapDocument MakeDoc(const QByteArray& name, int32_t w, int32_t h) {
 
 class MapFileTest : public InTempDir {
   protected:
-    void SetUp() override {
-        InTempDir::SetUp();
-    }
+    void SetUp() override { InTempDir::SetUp(); }
 
     // An editor holding a map that must survive a failed operation untouched.
     void SetKeptMap() {

@@ -1,5 +1,5 @@
-#include "tests/test_support.h"
 #include "shell/file_commands.h"
+#include "tests/test_support.h"
 #include "view/screenshot.h"
 #include "view/sound.h"
 
