@@ -4,6 +4,9 @@
 #include "io/safe_file.h"
 #include "map/map_texts.h"
 
+#include <algorithm>
+#include <cstring>
+
 QByteArray HH(int32_t v) {
     if (v < 0)
         return QByteArrayLiteral("FF"); // the 64-bit two's complement begins with FF
@@ -25,22 +28,55 @@ QByteArray ExportLabel(const QByteArray& name) {
     return label;
 }
 
+namespace {
+
+// The two digits of HH(v) written at `out`, without building a text per cell.
+void PutHH(char* out, int32_t v) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    if (v < 0) {
+        out[0] = out[1] = 'F';
+        return;
+    }
+    // The two leading hexadecimal digits: shift right by whole digits until at most two stay.
+    uint32_t u = uint32_t(v);
+    while (u > 0xff)
+        u >>= 4;
+    out[0] = kDigits[u >> 4];
+    out[1] = kDigits[u & 0xf];
+}
+
+} // namespace
+
 bool WriteExportFile(QIODevice& device, const MapDocument& doc) {
     if (!WriteLine(device, "map_" + ExportLabel(doc.name) + ':'))
         return false;
     if (!WriteLine(device, "\t.db $" + HH(doc.width) + ",$" + HH(doc.height)))
         return false;
-    QByteArray row;
+    // Each row is "\t.db " and "$HH" per cell with "," between, then CR LF: built in one
+    // buffer and written in blocks of rows.
+    const qsizetype rowBytes = 5 + 4 * qsizetype(std::max(doc.width, 0)) + 2; // at most
+    QByteArray block;
     for (int32_t y = 0; y < doc.height; ++y) {
-        row = QByteArrayLiteral("\t.db ");
+        const qsizetype start = block.size();
+        block.resize(start + rowBytes);
+        char* p = block.data() + start;
+        std::memcpy(p, "\t.db ", 5);
+        p += 5;
         for (int32_t x = 0; x < doc.width; ++x) {
             if (x > 0)
-                row += ',';
-            row += '$';
-            row += HH(doc.tiles.valueOrZero(x, y));
+                *p++ = ',';
+            *p++ = '$';
+            PutHH(p, doc.tiles.valueOrZero(x, y));
+            p += 2;
         }
-        if (!WriteLine(device, row))
-            return false;
+        *p++ = '\r';
+        *p++ = '\n';
+        block.resize(p - block.constData());
+        if (block.size() >= 65536 || y == doc.height - 1) {
+            if (!WriteText(device, block))
+                return false;
+            block.clear();
+        }
     }
     return true;
 }

@@ -47,6 +47,20 @@ TEST(MapExportFormatTest, HHTable) {
     };
     for (const auto& [v, hh] : cases)
         EXPECT_EQ(HH(v), QByteArray(hh)) << v;
+
+    // The rows are written without HH's texts: every case written as a cell gives the same.
+    MapDocument doc;
+    ResetMapDocument(doc, "t", int32_t(std::size(cases)), 1);
+    QByteArray row = "\t.db ";
+    for (int32_t x = 0; x < doc.width; ++x) {
+        doc.tiles.at(x, 0) = cases[x].first;
+        row += QByteArray(x > 0 ? ",$" : "$") + cases[x].second;
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(WriteExportFile(buffer, doc));
+    EXPECT_TRUE(bytes.endsWith("\r\n" + row + "\r\n")) << bytes.toStdString();
 }
 
 TEST(MapExportFormatTest, LabelIsLowerCasedWithUnderscores) {
