@@ -1,5 +1,5 @@
 // The cost of editing events, whole-map operations and screenshots on the largest map.
-#include "shell/editor.h"
+#include "view/editor.h"
 #include "view/history.h"
 #include "view/picker.h"
 #include "view/png_writer.h"
@@ -85,12 +85,10 @@ void OpenMap(Editor& editor, int width, int height, int zoom) {
     editor.tileset.image = Tileset();
     ResetMapDocument(editor.doc, "bench", width, height);
     editor.docState = DocumentState::Unsaved;
-    editor.layer = QImage(8 * width, 8 * height, QImage::Format_RGB32);
-    editor.layer.fill(Qt::black);
     editor.state.zoom = zoom;
     editor.state.mouseInside = 1;
     editor.state.selectedTile = 3;
-    DrawAllCells(editor);
+    OpenMapInView(editor);
 }
 
 // Cell (x, y) at the editor's zoom.

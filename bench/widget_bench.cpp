@@ -1,8 +1,10 @@
 // The cost of a pointer move as the user feels it: the real main window, workspace, status
 // bar and canvases on the offscreen platform, from the window-system event to the paint.
+#include "io/file_primitives.h"
 #include "shell/commands.h"
 #include "shell/editor_shell.h"
 #include "shell/main_window.h"
+#include "shell/qt_dialogs.h"
 #include "shell/workspace.h"
 #include "view/map_canvas.h"
 
@@ -27,12 +29,6 @@ class SilentPrompter : public Prompter {
     QString openFile(const QString&, const QString&, const FileFilter&) override { return {}; }
     QString saveFile(const QString&, const QString&, const FileFilter&) override { return {}; }
 };
-
-void AppendInt32(QByteArray& bytes, int32_t value) {
-    const auto u = uint32_t(value);
-    for (int shift = 0; shift < 32; shift += 8)
-        bytes.append(char(u >> shift & 0xff));
-}
 
 // A working directory with a tileset of 104 tiles and a 255 x 255 map of varied tiles.
 void WriteProject(const QDir& dir) {
@@ -61,7 +57,8 @@ void BM_PointerMoveWithButtonHeld_255x255_Zoom3(benchmark::State& state) {
     QDir::setCurrent(dir.path());
     {
         SilentPrompter prompter;
-        EditorShell shell(prompter);
+        QtDialogs dialogs;
+        EditorShell shell(prompter, dialogs);
         if (!shell.StartUp()) {
             state.SkipWithError("start-up failed");
             QDir::setCurrent(previous);

@@ -100,14 +100,14 @@ MapDialog::MapDialog(QWidget* parent, const QString& title, const MapDialogValue
     width_ = new QSpinBox(this);
     width_->setGeometry(51, 54, 40, 20);
     width_->setStyle(spinStyle);
-    width_->setRange(12, 255);
+    width_->setRange(kMinMapWidth, kMaxMapWidth);
     width_->setValue(initial.width);
     auto* heightLabel = new QLabel(QStringLiteral("Height : "), this);
     heightLabel->setGeometry(96, 57, 42, 13);
     height_ = new QSpinBox(this);
     height_->setGeometry(141, 54, 40, 20);
     height_->setStyle(spinStyle);
-    height_->setRange(8, 255);
+    height_->setRange(kMinMapHeight, kMaxMapHeight);
     height_->setValue(initial.height);
 
     ok_ = new QPushButton(QStringLiteral("Ok"), this);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "map/map_texts.h"
+
 #include <QByteArray>
 #include <QDialog>
 #include <QString>
@@ -28,11 +30,12 @@ class CaptionFrame : public QWidget {
 // What the New map and Parameters dialogs edit.
 struct MapDialogValues {
     QByteArray name; // 8-bit, Latin-1
-    int width = 12;
-    int height = 8;
+    int width = kMinMapWidth;
+    int height = kMinMapHeight;
 };
 
-// The shared form of the map dialogs: name, width 12 to 255, height 8 to 255, Ok and Cancel.
+// The shared form of the map dialogs: name, width and height in the ranges of map_texts.h
+// (12 to 255 and 8 to 255), Ok and Cancel.
 // Only Ok and Cancel end it; Ok is enabled exactly while the name is not empty.
 class MapDialog : public QDialog {
     Q_OBJECT
@@ -71,8 +74,5 @@ class MapDialog : public QDialog {
 
 // Runs a map dialog modally over `parent`; `onOk` applies the result while it is open.
 // Returns whether Ok was clicked.
-using MapDialogRunner =
-    std::function<bool(QWidget* parent, const QString& title, const MapDialogValues& initial,
-                       const std::function<void(const MapDialogValues&)>& onOk)>;
 bool RunMapDialog(QWidget* parent, const QString& title, const MapDialogValues& initial,
                   const std::function<void(const MapDialogValues&)>& onOk);

@@ -1,14 +1,11 @@
 #include "map/map_export.h"
 
-#include "map/file_primitives.h"
-#include "map/safe_file.h"
+#include "io/file_primitives.h"
+#include "io/safe_file.h"
+#include "map/map_texts.h"
 
-namespace {
-
-const QString kExportTitle = QStringLiteral("OpenFile() error");
-const QString kExportText = QStringLiteral("Can't export map.");
-
-} // namespace
+#include <algorithm>
+#include <cstring>
 
 QByteArray HH(int32_t v) {
     if (v < 0)
@@ -31,48 +28,68 @@ QByteArray ExportLabel(const QByteArray& name) {
     return label;
 }
 
+namespace {
+
+// The two digits of HH(v) written at `out`, without building a text per cell.
+void PutHH(char* out, int32_t v) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    if (v < 0) {
+        out[0] = out[1] = 'F';
+        return;
+    }
+    // The two leading hexadecimal digits: shift right by whole digits until at most two stay.
+    uint32_t u = uint32_t(v);
+    while (u > 0xff)
+        u >>= 4;
+    out[0] = kDigits[u >> 4];
+    out[1] = kDigits[u & 0xf];
+}
+
+} // namespace
+
 bool WriteExportFile(QIODevice& device, const MapDocument& doc) {
     if (!WriteLine(device, "map_" + ExportLabel(doc.name) + ':'))
         return false;
     if (!WriteLine(device, "\t.db $" + HH(doc.width) + ",$" + HH(doc.height)))
         return false;
-    QByteArray row;
+    // Each row is "\t.db " and "$HH" per cell with "," between, then CR LF: built in one
+    // buffer and written in blocks of rows.
+    const qsizetype rowBytes = 5 + 4 * qsizetype(std::max(doc.width, 0)) + 2; // at most
+    QByteArray block;
     for (int32_t y = 0; y < doc.height; ++y) {
-        row = QByteArrayLiteral("\t.db ");
+        const qsizetype start = block.size();
+        block.resize(start + rowBytes);
+        char* p = block.data() + start;
+        std::memcpy(p, "\t.db ", 5);
+        p += 5;
         for (int32_t x = 0; x < doc.width; ++x) {
             if (x > 0)
-                row += ',';
-            row += '$';
-            row += HH(doc.tiles.valueOrZero(x, y));
+                *p++ = ',';
+            *p++ = '$';
+            PutHH(p, doc.tiles.valueOrZero(x, y));
+            p += 2;
         }
-        if (!WriteLine(device, row))
-            return false;
+        *p++ = '\r';
+        *p++ = '\n';
+        block.resize(p - block.constData());
+        if (block.size() >= 65536 || y == doc.height - 1) {
+            if (!WriteText(device, block))
+                return false;
+            block.clear();
+        }
     }
     return true;
 }
 
-void ExportMap(Editor& editor, const QString& path) {
-    const MapDocument& doc = editor.doc;
-    if (!WriteFileSafely(path, [&doc](QIODevice& device) { return WriteExportFile(device, doc); }))
-        Notify(*editor.prompter, kExportTitle, kExportText);
+bool ExportMapFile(const QString& path, const MapDocument& doc, QString* error) {
+    return WriteFileSafely(
+        path, [&doc](QIODevice& device) { return WriteExportFile(device, doc); }, error);
 }
 
-void ExportMapAs(Editor& editor, const QString& path) {
-    if (path.isEmpty())
-        return;
-    const QString target = WithExtension(path, QStringLiteral(".z80"));
-    if (!ConfirmReplace(*editor.prompter, target))
-        return;
-    ExportMap(editor, target);
-}
-
-void ExportToMapFolder(Editor& editor) {
-    const QByteArray& name = editor.doc.name;
-    // The name must stay a file name inside the folder map: no folder separator, and no
-    // 0x00 byte, which would cut the path short when handed to the system.
-    if (name.contains('/') || name.contains('\\') || name.contains('\0')) {
-        Notify(*editor.prompter, kExportTitle, kExportText);
-        return;
-    }
-    ExportMap(editor, QStringLiteral("map/") + QString::fromLatin1(name) + QStringLiteral(".z80"));
+QString ExportPathInFolder(const QByteArray& name, const QString& folder) {
+    // The name must stay a file name inside the folder: no folder separator, and no 0x00
+    // byte, which would cut the path short when handed to the system.
+    if (name.contains('/') || name.contains('\\') || name.contains('\0'))
+        return QString();
+    return folder + QLatin1Char('/') + QString::fromLatin1(name) + kExportExtension;
 }

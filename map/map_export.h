@@ -1,7 +1,6 @@
 #pragma once
 
 #include "map/map_document.h"
-#include "shell/editor.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -20,14 +19,11 @@ QByteArray ExportLabel(const QByteArray& name);
 // Writes the .z80 text for the document. Returns false on a write error.
 bool WriteExportFile(QIODevice& device, const MapDocument& doc);
 
-// Writes the export to `path` as given, never destroying a previous file on failure;
-// "Can't export map." on failure. Changes nothing in the editor.
-void ExportMap(Editor& editor, const QString& path);
+// Writes the export of the document to `path` as given, never destroying a previous file on
+// failure. On failure returns false with the reason in `error`.
+bool ExportMapFile(const QString& path, const MapDocument& doc, QString* error = nullptr);
 
-// For a path the user chose: nothing when empty, otherwise the ".z80" extension rule, the
-// replace question, then ExportMap.
-void ExportMapAs(Editor& editor, const QString& path);
-
-// The Export command: map/<name>.z80 without a question. A name that is not a plain file
-// name (it holds a slash, a backslash or a 0x00 byte) writes nothing and shows the failure.
-void ExportToMapFolder(Editor& editor);
+// Where the Export command writes a map: `folder`/<name>.z80. An empty text for a name that
+// is not a plain file name (it holds a slash, a backslash or a 0x00 byte), which must not be
+// exported there.
+QString ExportPathInFolder(const QByteArray& name, const QString& folder);

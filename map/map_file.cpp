@@ -1,7 +1,7 @@
 #include "map/map_file.h"
 
-#include "map/file_primitives.h"
-#include "map/safe_file.h"
+#include "io/file_primitives.h"
+#include "io/safe_file.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,11 +10,6 @@
 #include <vector>
 
 namespace {
-
-const QString kLoadTitle = QStringLiteral("ReadFile() error");
-const QString kLoadText = QStringLiteral("Can't load map.");
-const QString kSaveTitle = QStringLiteral("OpenFile() error");
-const QString kSaveText = QStringLiteral("Can't save map !");
 
 // A map of this many cells or fewer is always read, even from a short file whose missing
 // cells read as 0; that covers every map the New map and Map parameters dialogs make
@@ -119,41 +114,27 @@ bool ReadMapFile(QIODevice& device, MapDocument& doc) {
     return true;
 }
 
-void LoadMap(Editor& editor, const QString& path) {
+bool LoadMapFile(const QString& path, MapDocument& doc, QString* error) {
+    if (path.isEmpty())
+        return Fail(error, QStringLiteral("No file name"));
+    if (QFileInfo(path).isDir())
+        return Fail(error, QStringLiteral("Is a folder"));
     QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Fail(error, file.errorString());
     // Parsed aside and committed only once the whole file has been accepted.
     MapDocument read;
-    if (path.isEmpty() || QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly) ||
-        !ReadMapFile(file, read)) {
-        Notify(*editor.prompter, kLoadTitle, kLoadText);
-        return;
+    if (!ReadMapFile(file, read)) {
+        if (file.error() != QFileDevice::NoError)
+            return Fail(error, file.errorString());
+        return Fail(error, QStringLiteral("Not a map: its size is out of range for the file"));
     }
-    file.close();
     read.filePath = path;
-    editor.doc = std::move(read);
-    editor.docState = DocumentState::Saved;
+    doc = std::move(read);
+    return true;
 }
 
-void SaveMap(Editor& editor, const QString& path) {
-    const MapDocument& doc = editor.doc;
-    if (!WriteFileSafely(path, [&doc](QIODevice& device) { return WriteMapFile(device, doc); })) {
-        Notify(*editor.prompter, kSaveTitle, kSaveText);
-        return;
-    }
-    editor.doc.filePath = path;
-    editor.docState = DocumentState::Saved;
-}
-
-void SaveMapAs(Editor& editor, const QString& path) {
-    if (path.isEmpty())
-        return;
-    const QString target = WithExtension(path, QStringLiteral(".map"));
-    if (!ConfirmReplace(*editor.prompter, target))
-        return;
-    SaveMap(editor, target);
-}
-
-QString ChooseMapSavePath(Editor& editor) {
-    return editor.prompter->saveFile(QStringLiteral("Save as..."), QStringLiteral("map"),
-                                     {QStringLiteral("Map (*.map)"), QStringLiteral("*.map")});
+bool SaveMapFile(const QString& path, const MapDocument& doc, QString* error) {
+    return WriteFileSafely(
+        path, [&doc](QIODevice& device) { return WriteMapFile(device, doc); }, error);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "map/map_document.h"
-#include "shell/editor.h"
 
 #include <QIODevice>
 #include <QString>
@@ -17,18 +16,10 @@ bool WriteMapFile(QIODevice& device, const MapDocument& doc);
 // in map_file.cpp).
 bool ReadMapFile(QIODevice& device, MapDocument& doc);
 
-// Reads the map at `path` into the editor: on success the document holds it, filePath is the
-// path and the map is Saved; on failure "Can't load map." is shown and nothing changes.
-void LoadMap(Editor& editor, const QString& path);
+// Reads the .map file at `path` into `doc`, whose filePath becomes the path. On failure
+// returns false with `doc` untouched and the reason in `error`.
+bool LoadMapFile(const QString& path, MapDocument& doc, QString* error = nullptr);
 
-// Writes the map to `path` as given, never destroying a previous file on failure. On success
-// filePath is the path and the map is Saved; on failure "Can't save map !" is shown and
-// nothing changes.
-void SaveMap(Editor& editor, const QString& path);
-
-// For a path the user chose: nothing when empty, otherwise the ".map" extension rule, the
-// replace question, then SaveMap.
-void SaveMapAs(Editor& editor, const QString& path);
-
-// The save dialog for maps; an empty text when cancelled.
-QString ChooseMapSavePath(Editor& editor);
+// Writes the document to `path` as given, never destroying a previous file on failure.
+// Changes nothing in the document (the caller records the new filePath).
+bool SaveMapFile(const QString& path, const MapDocument& doc, QString* error = nullptr);

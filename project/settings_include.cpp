@@ -1,6 +1,6 @@
 #include "project/settings_include.h"
 
-#include "map/file_primitives.h"
+#include "io/file_primitives.h"
 #include "project/project_file.h"
 
 #include <QBuffer>

@@ -1,16 +1,18 @@
 #include "shell/editor_shell.h"
 
-#include "map/map_export.h"
-#include "map/map_file.h"
+#include "map/map_texts.h"
+#include "shell/file_commands.h"
 #include "shell/main_window.h"
+#include "shell/qt_dialogs.h"
 #include "shell/qt_prompter.h"
+#include "shell/shell_texts.h"
 #include "shell/undo_keys.h"
 #include "shell/workspace.h"
 #include "view/history.h"
 #include "view/picker.h"
 #include "view/render.h"
-#include "view/screenshot.h"
 #include "view/tools.h"
+#include "view/view_texts.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -25,27 +27,8 @@
 
 namespace {
 
-const QString kQuestionTitle = QStringLiteral("Error");
-const QString kUnsavedQuestion = QStringLiteral("Current map isn't saved. Do it now ?");
-const QString kTilesetPath = QStringLiteral("tiles/tiles.bmp");
-
-const FileFilter kMapFilter{QStringLiteral("Map (*.map)"), QStringLiteral("*.map")};
-const FileFilter kAssemblerFilter{QStringLiteral("z80 (*.z80)"), QStringLiteral("*.z80")};
-
-// The map folder every map and export dialog starts in.
-const QString kMapFolder = QStringLiteral("map");
-
-QImage BlackLayer(int32_t width, int32_t height) {
-    if (width < 1 || height < 1)
-        return QImage();
-    const int64_t w = int64_t(width) * 8, h = int64_t(height) * 8;
-    if (w > 0x7fffffff / 8 || h > 0x7fffffff / 8)
-        return QImage();
-    QImage layer(int(w), int(h), QImage::Format_RGB32);
-    if (!layer.isNull())
-        layer.fill(0xff000000);
-    return layer;
-}
+const FileFilter kMapFilter{kMapFilterLabel, kMapFilterPattern};
+const FileFilter kAssemblerFilter{kExportFilterLabel, kExportFilterPattern};
 
 QSize ZoomedSize(const MapDocument& doc, int zoom) {
     const auto side = [zoom](int32_t cells) {
@@ -56,10 +39,8 @@ QSize ZoomedSize(const MapDocument& doc, int zoom) {
 
 } // namespace
 
-EditorShell::EditorShell(Prompter& prompter, MapDialogRunner mapDialog)
-    : prompter_(prompter), mapDialog_(std::move(mapDialog)) {
-    editor_.prompter = &prompter_;
-}
+EditorShell::EditorShell(Prompter& prompter, Dialogs& dialogs)
+    : prompter_(prompter), dialogs_(dialogs) {}
 
 EditorShell::~EditorShell() {
     ShutDown();
@@ -68,7 +49,6 @@ EditorShell::~EditorShell() {
 bool EditorShell::StartUp() {
     // Every piece of editing state starts at its start value.
     editor_ = Editor{};
-    editor_.prompter = &prompter_;
 
     window_ = std::make_unique<MainWindow>();
     window_->resize(800, 500);
@@ -103,8 +83,7 @@ bool EditorShell::StartUp() {
     // The project database is read here once the project subsystem exists.
 
     if (!LoadTileset(kTilesetPath, editor_.tileset)) {
-        Notify(prompter_, QStringLiteral("LoadImage() error"),
-               QStringLiteral("Can't locate \"%1\"").arg(kTilesetPath));
+        Notify(prompter_, kTilesetFailedTitle, TilesetFailedText(kTilesetPath));
         return false;
     }
     return true;
@@ -135,7 +114,7 @@ void EditorShell::SetDefaultFont() {
 void EditorShell::OpenCommandLineMap(const QStringList& arguments) {
     if (arguments.isEmpty())
         return;
-    LoadMap(editor_, arguments.constFirst());
+    LoadMap(editor_, prompter_, arguments.constFirst());
     if (editor_.docState != DocumentState::NoMap) {
         ShowOpenedMap();
     }
@@ -227,9 +206,8 @@ void EditorShell::HandleCommand(int id) {
     switch (CommandId(id)) {
     case CommandId::New:
         if (state == DocumentState::Unsaved) {
-            const Answer answer = prompter_.message(
-                kQuestionTitle, QStringLiteral("Current map isn't saved, do it now ?"),
-                Buttons::YesNoCancel);
+            const Answer answer =
+                prompter_.message(kQuestionTitle, kUnsavedQuestionForNew, Buttons::YesNoCancel);
             if (answer == Answer::Cancel)
                 break;
             if (answer == Answer::Yes)
@@ -248,14 +226,14 @@ void EditorShell::HandleCommand(int id) {
         SaveCurrentMap();
         break;
     case CommandId::SaveAs:
-        SaveMapAs(editor_, ChooseMapSavePath(editor_));
+        SaveMapAs(editor_, prompter_, ChooseMapSavePath(prompter_));
         break;
     case CommandId::Export:
-        ExportToMapFolder(editor_);
+        ExportToMapFolder(editor_, prompter_);
         break;
     case CommandId::ExportAs:
-        ExportMapAs(editor_, prompter_.saveFile(QStringLiteral("Export as..."), kMapFolder,
-                                                kAssemblerFilter));
+        ExportMapAs(editor_, prompter_,
+                    prompter_.saveFile(kExportAsTitle, kMapFolder, kAssemblerFilter));
         break;
     case CommandId::Close:
         if (state == DocumentState::Unsaved && AskToSave())
@@ -275,7 +253,7 @@ void EditorShell::HandleCommand(int id) {
         RunMapParametersDialog();
         break;
     case CommandId::Screenshot:
-        SaveScreenshot(editor_);
+        SaveScreenshot(editor_, prompter_);
         break;
     case CommandId::ProjectParameters:
     case CommandId::CreaturesEditor:
@@ -283,7 +261,7 @@ void EditorShell::HandleCommand(int id) {
         // The project dialog and the list windows come with the project subsystem.
         break;
     case CommandId::About:
-        Notify(prompter_, QStringLiteral("About..."), AboutText());
+        Notify(prompter_, kAboutTitle, AboutText());
         break;
     case CommandId::Pen:
     case CommandId::Square:
@@ -300,21 +278,20 @@ void EditorShell::HandleCommand(int id) {
 }
 
 void EditorShell::OpenMapFile() {
-    const QString path = prompter_.openFile(QStringLiteral("Open..."), kMapFolder, kMapFilter);
+    const QString path = prompter_.openFile(kOpenMapTitle, kMapFolder, kMapFilter);
     if (path.isEmpty())
         return;
     const QFileInfo info(path);
     if (!info.isFile() || info.size() <= 0) {
-        Notify(prompter_, QStringLiteral("Erreur FileSize()"),
-               QStringLiteral("Impossible d'ouvrir le fichier."));
+        Notify(prompter_, kFileSizeTitle, kFileSizeText);
         return;
     }
     // Here the save always goes through the file dialog, even for a map with a file.
     if (editor_.docState == DocumentState::Unsaved && AskToSave())
-        SaveMapAs(editor_, ChooseMapSavePath(editor_));
+        SaveMapAs(editor_, prompter_, ChooseMapSavePath(prompter_));
     if (editor_.docState != DocumentState::NoMap)
         CloseWorkspace();
-    LoadMap(editor_, path);
+    LoadMap(editor_, prompter_, path);
     if (editor_.docState == DocumentState::Saved) {
         ShowOpenedMap();
     }
@@ -341,7 +318,8 @@ void EditorShell::ChooseZoom(CommandId id) {
 
 void EditorShell::OpenWorkspace() {
     workspace_->createStatusBar();
-    editor_.layer = BlackLayer(editor_.doc.width, editor_.doc.height);
+    // LayerImage is made by OpenMapInView, which the callers run next.
+    editor_.layer = QImage();
     editor_.shown = ShownView{};
     editor_.picker = ShownPicker{};
     for (CommandId id : MapCommands())
@@ -382,7 +360,7 @@ void EditorShell::LayoutWorkspace() {
 void EditorShell::ShowOpenedMap() {
     OpenWorkspace();
     DrawTilePicker(editor_);
-    DrawAllCells(editor_);
+    OpenMapInView(editor_);
 }
 
 bool EditorShell::AskToSave() {
@@ -391,50 +369,50 @@ bool EditorShell::AskToSave() {
 
 void EditorShell::SaveCurrentMap() {
     if (!editor_.doc.filePath.isEmpty())
-        SaveMap(editor_, editor_.doc.filePath);
+        SaveMap(editor_, prompter_, editor_.doc.filePath);
     else
-        SaveMapAs(editor_, ChooseMapSavePath(editor_));
+        SaveMapAs(editor_, prompter_, ChooseMapSavePath(prompter_));
 }
 
 void EditorShell::RunNewMapDialog() {
-    mapDialog_(window_.get(), QStringLiteral("New map"), MapDialogValues{},
-               [this](const MapDialogValues& v) {
-                   editor_.docState = DocumentState::Unsaved;
-                   ResetMapDocument(editor_.doc, v.name, v.width, v.height);
-               });
+    dialogs_.mapDialog(window_.get(), kNewMapTitle, MapDialogValues{},
+                       [this](const MapDialogValues& v) {
+                           editor_.docState = DocumentState::Unsaved;
+                           ResetMapDocument(editor_.doc, v.name, v.width, v.height);
+                       });
 }
 
 void EditorShell::RunMapParametersDialog() {
     MapDocument& doc = editor_.doc;
-    const MapDialogValues initial{doc.name, std::clamp(doc.width, 12, 255),
-                                  std::clamp(doc.height, 8, 255)};
-    mapDialog_(window_.get(), QStringLiteral("Parameters"), initial,
-               [this, &doc](const MapDialogValues& v) {
-                   doc.name = v.name;
-                   // The top-left corner stays: growing adds tile 0 on the right and bottom.
-                   Grid resized = MakeGrid(v.width, v.height);
-                   for (int32_t x = 0; x < std::min(doc.width, v.width); ++x)
-                       for (int32_t y = 0; y < std::min(doc.height, v.height); ++y)
-                           resized.at(x, y) = doc.tiles.at(x, y);
-                   doc.tiles = std::move(resized);
-                   doc.width = v.width;
-                   doc.height = v.height;
-                   doc.backupTiles = MakeGrid(v.width, v.height);
-                   doc.previewTiles = MakeGrid(v.width, v.height);
-                   SaveCurrentMap();
-                   CloseWorkspace();
-                   LoadMap(editor_, doc.filePath);
-                   const bool readBack = editor_.docState == DocumentState::Saved;
-                   OpenWorkspace();
-                   DrawAllCells(editor_);
-                   DrawTilePicker(editor_);
-                   // A map that was not read back is never left marked saved.
-                   editor_.docState = readBack ? DocumentState::Saved : DocumentState::Unsaved;
-               });
+    const MapDialogValues initial{doc.name, std::clamp(doc.width, kMinMapWidth, kMaxMapWidth),
+                                  std::clamp(doc.height, kMinMapHeight, kMaxMapHeight)};
+    dialogs_.mapDialog(
+        window_.get(), kMapParametersTitle, initial, [this, &doc](const MapDialogValues& v) {
+            doc.name = v.name;
+            // The top-left corner stays: growing adds tile 0 on the right and bottom.
+            Grid resized = MakeGrid(v.width, v.height);
+            for (int32_t x = 0; x < std::min(doc.width, v.width); ++x)
+                for (int32_t y = 0; y < std::min(doc.height, v.height); ++y)
+                    resized.at(x, y) = doc.tiles.at(x, y);
+            doc.tiles = std::move(resized);
+            doc.width = v.width;
+            doc.height = v.height;
+            doc.backupTiles = MakeGrid(v.width, v.height);
+            doc.previewTiles = MakeGrid(v.width, v.height);
+            SaveCurrentMap();
+            CloseWorkspace();
+            LoadMap(editor_, prompter_, doc.filePath);
+            const bool readBack = editor_.docState == DocumentState::Saved;
+            OpenWorkspace();
+            OpenMapInView(editor_);
+            DrawTilePicker(editor_);
+            // A map that was not read back is never left marked saved.
+            editor_.docState = readBack ? DocumentState::Saved : DocumentState::Unsaved;
+        });
 }
 
-int RunEditorSession(Prompter& prompter, const QStringList& arguments, MapDialogRunner mapDialog) {
-    EditorShell shell(prompter, std::move(mapDialog));
+int RunEditorSession(Prompter& prompter, Dialogs& dialogs, const QStringList& arguments) {
+    EditorShell shell(prompter, dialogs);
     if (shell.StartUp())
         shell.RunMainLoop(arguments);
     shell.ShutDown();
@@ -447,5 +425,6 @@ int RunEditor(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
         arguments << QFile::decodeName(argv[i]);
     QtPrompter prompter;
-    return RunEditorSession(prompter, arguments, RunMapDialog);
+    QtDialogs dialogs;
+    return RunEditorSession(prompter, dialogs, arguments);
 }

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "map/map_dialog.h"
 #include "shell/commands.h"
-#include "shell/editor.h"
+#include "shell/dialogs.h"
+#include "shell/prompter.h"
 #include "view/canvas_event.h"
+#include "view/editor.h"
 
 #include <QFont>
 #include <QObject>
@@ -18,7 +19,8 @@ class Workspace;
 class EditorShell : public QObject {
     Q_OBJECT
   public:
-    explicit EditorShell(Prompter& prompter, MapDialogRunner mapDialog = RunMapDialog);
+    // The prompter answers the message boxes and file dialogs, `dialogs` opens the windows.
+    EditorShell(Prompter& prompter, Dialogs& dialogs);
     ~EditorShell() override;
 
     // Opens the main window and loads the tileset. False after a failure was shown.
@@ -68,7 +70,7 @@ class EditorShell : public QObject {
 
     Editor editor_;
     Prompter& prompter_;
-    MapDialogRunner mapDialog_;
+    Dialogs& dialogs_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<Workspace> workspace_;
     QFont controlFont_;
@@ -79,6 +81,6 @@ class EditorShell : public QObject {
 
 // One run of the editor: start-up, main loop, shutdown. Always returns 0, also after a
 // start-up failure.
-int RunEditorSession(Prompter& prompter, const QStringList& arguments, MapDialogRunner mapDialog);
+int RunEditorSession(Prompter& prompter, Dialogs& dialogs, const QStringList& arguments);
 // The whole program, with the toolkit's message boxes and dialogs.
 int RunEditor(int argc, char** argv);

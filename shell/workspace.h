@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/editor.h"
+#include "view/editor.h"
 #include "view/canvas_event.h"
 
 #include <QImage>

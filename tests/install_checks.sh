@@ -71,5 +71,6 @@ check_programs() {
     local cli=$1/bin/brindle-cli out
     out=$(cd / && "$cli" info "$1/share/brindle/example/map/village.map") ||
         fail "brindle-cli info on the sample map failed"
-    [ "$out" = $'name: Village\nwidth: 24\nheight: 16' ] || fail "brindle-cli info printed: $out"
+    [[ "$out" == $'name: Village\nwidth: 24\nheight: 16\n'* ]] || fail "brindle-cli info printed: $out"
+    [[ "$("$cli" --version)" == *0.1* ]] || fail "brindle-cli --version failed"
 }

@@ -1,4 +1,5 @@
 #include "map/map_export.h"
+#include "shell/file_commands.h"
 #include "tests/test_support.h"
 
 #include <QBuffer>
@@ -22,7 +23,6 @@ class MapExportTest : public InTempDir {
   protected:
     void SetUp() override {
         InTempDir::SetUp();
-        editor.prompter = &prompter;
         ResetMapDocument(editor.doc, "My Town", 12, 8);
         editor.doc.filePath = QStringLiteral("town.map");
         editor.docState = DocumentState::Unsaved;
@@ -47,6 +47,20 @@ TEST(MapExportFormatTest, HHTable) {
     };
     for (const auto& [v, hh] : cases)
         EXPECT_EQ(HH(v), QByteArray(hh)) << v;
+
+    // The rows are written without HH's texts: every case written as a cell gives the same.
+    MapDocument doc;
+    ResetMapDocument(doc, "t", int32_t(std::size(cases)), 1);
+    QByteArray row = "\t.db ";
+    for (int32_t x = 0; x < doc.width; ++x) {
+        doc.tiles.at(x, 0) = cases[x].first;
+        row += QByteArray(x > 0 ? ",$" : "$") + cases[x].second;
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(WriteExportFile(buffer, doc));
+    EXPECT_TRUE(bytes.endsWith("\r\n" + row + "\r\n")) << bytes.toStdString();
 }
 
 TEST(MapExportFormatTest, LabelIsLowerCasedWithUnderscores) {
@@ -103,7 +117,7 @@ TEST(MapExportFormatTest, LargestMapHas257Lines) {
 }
 
 TEST_F(MapExportTest, MyTownExampleByteForByte) {
-    ExportMap(editor, QStringLiteral("out.z80"));
+    ExportMap(editor, prompter, QStringLiteral("out.z80"));
     EXPECT_EQ(ReadAll(path("out.z80")), MyTownExport());
     EXPECT_TRUE(prompter.shown.empty());
     ExpectEditorUnchanged();
@@ -122,32 +136,32 @@ TEST_F(MapExportTest, ExportMapAsAppliesTheExtensionRule) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chosen.toStdString());
         QDir(dir.path()).remove(c.written);
-        ExportMapAs(editor, c.chosen);
+        ExportMapAs(editor, prompter, c.chosen);
         EXPECT_EQ(ReadAll(path(c.written)), MyTownExport());
     }
     EXPECT_FALSE(QFileInfo::exists(path("level1.Z80")));
     EXPECT_TRUE(prompter.shown.empty());
     ExpectEditorUnchanged();
 
-    ExportMapAs(editor, QString()); // cancelled dialog
+    ExportMapAs(editor, prompter, QString()); // cancelled dialog
     EXPECT_EQ(FilesIn(dir.path()), (QStringList{"level1.Z80.z80", "level1.z80"}));
     EXPECT_TRUE(prompter.shown.empty());
 }
 
 TEST_F(MapExportTest, ReplaceQuestionOnlyForANonEmptyFile) {
     WriteAll(path("empty.z80"), QByteArray());
-    ExportMapAs(editor, QStringLiteral("empty"));
+    ExportMapAs(editor, prompter, QStringLiteral("empty"));
     EXPECT_TRUE(prompter.shown.empty());
     EXPECT_EQ(ReadAll(path("empty.z80")), MyTownExport());
 
     WriteAll(path("old.z80"), "old export");
     prompter.answers = {Answer::No};
-    ExportMapAs(editor, QStringLiteral("old.z80"));
+    ExportMapAs(editor, prompter, QStringLiteral("old.z80"));
     EXPECT_EQ(prompter.messages(), QStringList{"Error: File already exists. Replace it ?"});
     EXPECT_EQ(ReadAll(path("old.z80")), QByteArray("old export"));
 
     prompter.answers = {Answer::Yes};
-    ExportMapAs(editor, QStringLiteral("old.z80"));
+    ExportMapAs(editor, prompter, QStringLiteral("old.z80"));
     EXPECT_EQ(prompter.messages().size(), 2);
     EXPECT_EQ(ReadAll(path("old.z80")), MyTownExport());
     EXPECT_EQ(FilesIn(dir.path()), (QStringList{"empty.z80", "old.z80"}));
@@ -156,11 +170,11 @@ TEST_F(MapExportTest, ReplaceQuestionOnlyForANonEmptyFile) {
 
 TEST_F(MapExportTest, FailuresShowTheMessageAndKeepTheOldFile) {
     ASSERT_TRUE(QDir().mkdir(QStringLiteral("folder.z80")));
-    ExportMapAs(editor, QStringLiteral("folder.z80"));
+    ExportMapAs(editor, prompter, QStringLiteral("folder.z80"));
     EXPECT_EQ(prompter.messages(), QStringList{kExportFailure});
     EXPECT_TRUE(QFileInfo(path("folder.z80")).isDir());
 
-    ExportMap(editor, QStringLiteral("nowhere/x.z80"));
+    ExportMap(editor, prompter, QStringLiteral("nowhere/x.z80"));
     EXPECT_EQ(prompter.messages().size(), 2);
 
     // A write failure after the file was created (a full disk).
@@ -169,7 +183,7 @@ TEST_F(MapExportTest, FailuresShowTheMessageAndKeepTheOldFile) {
     {
         FileSizeLimit limit(32);
         ASSERT_TRUE(limit.active());
-        ExportMap(editor, QStringLiteral("old.z80"));
+        ExportMap(editor, prompter, QStringLiteral("old.z80"));
     }
     EXPECT_EQ(prompter.messages(), QStringList{kExportFailure});
     EXPECT_EQ(ReadAll(path("old.z80")), QByteArray("old export"));
@@ -180,14 +194,14 @@ TEST_F(MapExportTest, FailuresShowTheMessageAndKeepTheOldFile) {
 TEST_F(MapExportTest, ExportCommandWritesIntoTheMapFolder) {
     ASSERT_TRUE(QDir().mkdir(QStringLiteral("map")));
     WriteAll(path("map/My Town.z80"), "earlier export");
-    ExportToMapFolder(editor); // replaced without a question
+    ExportToMapFolder(editor, prompter); // replaced without a question
     EXPECT_EQ(ReadAll(path("map/My Town.z80")), MyTownExport());
     EXPECT_TRUE(prompter.shown.empty());
     ExpectEditorUnchanged();
 
     // The name's bytes are its Latin-1 file name.
     editor.doc.name = "Caf\xE9";
-    ExportToMapFolder(editor);
+    ExportToMapFolder(editor, prompter);
     EXPECT_TRUE(QFileInfo::exists(path(QStringLiteral("map/Caf\u00e9.z80"))));
     EXPECT_TRUE(ReadAll(path(QStringLiteral("map/Caf\u00e9.z80"))).startsWith("map_caf\xE9:\r\n"));
     EXPECT_EQ(editor.docState, DocumentState::Unsaved);
@@ -202,7 +216,7 @@ TEST_F(MapExportTest, ExportCommandRefusesNamesThatAreNotPlainFileNames) {
         SCOPED_TRACE(name.toStdString());
         prompter.shown.clear();
         editor.doc.name = name;
-        ExportToMapFolder(editor);
+        ExportToMapFolder(editor, prompter);
         EXPECT_EQ(prompter.messages(), QStringList{kExportFailure});
     }
     EXPECT_TRUE(FilesIn(path("map")).isEmpty());
@@ -212,7 +226,7 @@ TEST_F(MapExportTest, ExportCommandRefusesNamesThatAreNotPlainFileNames) {
 }
 
 TEST_F(MapExportTest, ExportCommandWithoutMapFolderFails) {
-    ExportToMapFolder(editor);
+    ExportToMapFolder(editor, prompter);
     EXPECT_EQ(prompter.messages(), QStringList{kExportFailure});
     EXPECT_TRUE(FilesIn(dir.path()).isEmpty());
     ExpectEditorUnchanged();

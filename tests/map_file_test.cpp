@@ -1,5 +1,6 @@
-#include "map/file_primitives.h"
+#include "io/file_primitives.h"
 #include "map/map_file.h"
+#include "shell/file_commands.h"
 #include "tests/test_support.h"
 
 #include <QBuffer>
@@ -33,10 +34,7 @@ MapDocument MakeDoc(const QByteArray& name, int32_t w, int32_t h) {
 
 class MapFileTest : public InTempDir {
   protected:
-    void SetUp() override {
-        InTempDir::SetUp();
-        editor.prompter = &prompter;
-    }
+    void SetUp() override { InTempDir::SetUp(); }
 
     // An editor holding a map that must survive a failed operation untouched.
     void SetKeptMap() {
@@ -160,7 +158,7 @@ TEST_F(MapFileTest, TownExampleBytes) {
             return 0x0A0B0C0D;
         return 0;
     });
-    SaveMap(editor, QStringLiteral("town.map"));
+    SaveMap(editor, prompter, QStringLiteral("town.map"));
     const QByteArray bytes = ReadAll(path("town.map"));
     ASSERT_EQ(bytes.size(), 398);
     EXPECT_EQ(bytes.left(14), QByteArray("Town\r\n\x0C\x00\x00\x00\x08\x00\x00\x00", 14));
@@ -188,22 +186,20 @@ TEST_F(MapFileTest, RoundTripGivesIdenticalBytes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         editor = Editor();
-        editor.prompter = &prompter;
         editor.doc = MakeDoc(c.name, c.w, c.h, [](int32_t x, int32_t y) {
             const int32_t special[] = {-1, 300, INT32_MAX, INT32_MIN, 0, 7};
             return (x + y) % 3 == 0 ? special[(x * 7 + y) % 6] : x * 1000 + y;
         });
         const MapDocument written = editor.doc;
         editor.docState = DocumentState::Unsaved;
-        SaveMap(editor, QStringLiteral("a.map"));
+        SaveMap(editor, prompter, QStringLiteral("a.map"));
         ASSERT_EQ(editor.docState, DocumentState::Saved);
         const QByteArray first = ReadAll(path("a.map"));
         EXPECT_EQ(first.size(), c.name.size() + 10 + 4 * c.w * c.h);
         EXPECT_EQ(first.left(c.name.size() + 2), c.name + "\r\n");
 
         Editor loaded;
-        loaded.prompter = &prompter;
-        LoadMap(loaded, QStringLiteral("a.map"));
+        LoadMap(loaded, prompter, QStringLiteral("a.map"));
         ASSERT_EQ(loaded.docState, DocumentState::Saved);
         EXPECT_EQ(loaded.doc.filePath, QStringLiteral("a.map"));
         EXPECT_EQ(loaded.doc.name, written.name);
@@ -213,7 +209,7 @@ TEST_F(MapFileTest, RoundTripGivesIdenticalBytes) {
         EXPECT_EQ(loaded.doc.backupTiles.cells, MakeGrid(c.w, c.h).cells);
         EXPECT_EQ(loaded.doc.previewTiles.cells, MakeGrid(c.w, c.h).cells);
 
-        SaveMap(loaded, QStringLiteral("b.map"));
+        SaveMap(loaded, prompter, QStringLiteral("b.map"));
         EXPECT_EQ(ReadAll(path("b.map")), first);
     }
     EXPECT_TRUE(prompter.shown.empty());
@@ -234,8 +230,7 @@ TEST_F(MapFileTest, NameLineEndsAtAnyTerminator) {
         SCOPED_TRACE(c.what);
         WriteAll(path("t.map"), "Town" + c.terminator + Le(2) + Le(1) + Le(7) + Le(-3));
         Editor loaded;
-        loaded.prompter = &prompter;
-        LoadMap(loaded, QStringLiteral("t.map"));
+        LoadMap(loaded, prompter, QStringLiteral("t.map"));
         ASSERT_EQ(loaded.docState, DocumentState::Saved);
         EXPECT_EQ(loaded.doc.name, QByteArray("Town"));
         EXPECT_EQ(loaded.doc.width, 2);
@@ -249,7 +244,7 @@ TEST_F(MapFileTest, NameLineEndsAtAnyTerminator) {
 TEST_F(MapFileTest, ShortFileReadsMissingCellsAsZero) {
     // 3 x 2 with two whole cells and a 2-byte fragment of the third.
     WriteAll(path("short.map"), "S\r\n" + Le(3) + Le(2) + Le(11) + Le(-5) + QByteArray("\x34\x12"));
-    LoadMap(editor, QStringLiteral("short.map"));
+    LoadMap(editor, prompter, QStringLiteral("short.map"));
     ASSERT_EQ(editor.docState, DocumentState::Saved);
     EXPECT_EQ(editor.doc.tiles.at(0, 0), 11);
     EXPECT_EQ(editor.doc.tiles.at(1, 0), -5);
@@ -259,7 +254,7 @@ TEST_F(MapFileTest, ShortFileReadsMissingCellsAsZero) {
 
     // Header only: a 255 x 255 map of zeros.
     WriteAll(path("empty.map"), "E\r\n" + Le(255) + Le(255));
-    LoadMap(editor, QStringLiteral("empty.map"));
+    LoadMap(editor, prompter, QStringLiteral("empty.map"));
     ASSERT_EQ(editor.doc.width, 255);
     EXPECT_EQ(editor.doc.tiles.cells, MakeGrid(255, 255).cells);
     EXPECT_TRUE(prompter.shown.empty());
@@ -267,10 +262,10 @@ TEST_F(MapFileTest, ShortFileReadsMissingCellsAsZero) {
 
 TEST_F(MapFileTest, ExtraBytesAfterTheCellsAreIgnored) {
     WriteAll(path("long.map"), "L\r\n" + Le(1) + Le(2) + Le(4) + Le(9) + Le(77) + "junk");
-    LoadMap(editor, QStringLiteral("long.map"));
+    LoadMap(editor, prompter, QStringLiteral("long.map"));
     ASSERT_EQ(editor.docState, DocumentState::Saved);
     EXPECT_EQ(editor.doc.tiles.cells, (std::vector<int32_t>{4, 9}));
-    SaveMap(editor, QStringLiteral("again.map"));
+    SaveMap(editor, prompter, QStringLiteral("again.map"));
     EXPECT_EQ(ReadAll(path("again.map")), "L\r\n" + Le(1) + Le(2) + Le(4) + Le(9));
 }
 
@@ -281,7 +276,7 @@ TEST_F(MapFileTest, CellsBeyondABlockAreReadInOrder) {
     for (int32_t i = 0; i < w * h - 10; ++i)
         bytes += Le(i);
     WriteAll(path("big.map"), bytes);
-    LoadMap(editor, QStringLiteral("big.map"));
+    LoadMap(editor, prompter, QStringLiteral("big.map"));
     ASSERT_EQ(editor.docState, DocumentState::Saved);
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
@@ -314,7 +309,7 @@ TEST_F(MapFileTest, DamagedSizesAreRejectedAndChangeNothing) {
         prompter.shown.clear();
         SetKeptMap();
         WriteAll(path("d.map"), c.bytes);
-        LoadMap(editor, QStringLiteral("d.map"));
+        LoadMap(editor, prompter, QStringLiteral("d.map"));
         if (c.accepted) {
             EXPECT_EQ(editor.docState, DocumentState::Saved);
             EXPECT_EQ(editor.doc.filePath, QStringLiteral("d.map"));
@@ -333,7 +328,7 @@ TEST_F(MapFileTest, UnreadablePathsFailToLoad) {
         SCOPED_TRACE(p.toStdString());
         prompter.shown.clear();
         SetKeptMap();
-        LoadMap(editor, p);
+        LoadMap(editor, prompter, p);
         ExpectKeptMap();
         EXPECT_EQ(prompter.messages(), QStringList{kLoadFailure});
     }
@@ -359,7 +354,7 @@ TEST_F(MapFileTest, SaveMapAsAppliesTheExtensionRule) {
         QDir(dir.path()).remove(c.written); // so that no replace question comes up
         editor.doc = MakeDoc("Lvl", 2, 2);
         editor.docState = DocumentState::Unsaved;
-        SaveMapAs(editor, c.chosen);
+        SaveMapAs(editor, prompter, c.chosen);
         EXPECT_EQ(editor.doc.filePath, c.written);
         EXPECT_EQ(editor.docState, DocumentState::Saved);
         EXPECT_EQ(ReadAll(path(c.written)).left(5), QByteArray("Lvl\r\n"));
@@ -370,7 +365,7 @@ TEST_F(MapFileTest, SaveMapAsAppliesTheExtensionRule) {
 
 TEST_F(MapFileTest, SaveMapAsWithAnEmptyPathDoesNothing) {
     SetKeptMap();
-    SaveMapAs(editor, QString());
+    SaveMapAs(editor, prompter, QString());
     ExpectKeptMap();
     EXPECT_TRUE(prompter.shown.empty());
     EXPECT_TRUE(FilesIn(dir.path()).isEmpty());
@@ -379,7 +374,7 @@ TEST_F(MapFileTest, SaveMapAsWithAnEmptyPathDoesNothing) {
 TEST_F(MapFileTest, ReplaceQuestionOnlyForANonEmptyFile) {
     SetKeptMap();
     WriteAll(path("empty.map"), QByteArray());
-    SaveMapAs(editor, QStringLiteral("empty.map"));
+    SaveMapAs(editor, prompter, QStringLiteral("empty.map"));
     EXPECT_TRUE(prompter.shown.empty());
     EXPECT_EQ(ReadAll(path("empty.map")).left(6), QByteArray("Keep\r\n"));
     EXPECT_EQ(editor.docState, DocumentState::Saved);
@@ -388,7 +383,7 @@ TEST_F(MapFileTest, ReplaceQuestionOnlyForANonEmptyFile) {
     SetKeptMap();
     WriteAll(path("old.map"), "previous content");
     prompter.answers = {Answer::No};
-    SaveMapAs(editor, QStringLiteral("old.map"));
+    SaveMapAs(editor, prompter, QStringLiteral("old.map"));
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].title, QStringLiteral("Error"));
     EXPECT_EQ(prompter.shown[0].text, QStringLiteral("File already exists. Replace it ?"));
@@ -398,7 +393,7 @@ TEST_F(MapFileTest, ReplaceQuestionOnlyForANonEmptyFile) {
 
     // Yes: the file is replaced by the map and no temporary file is left.
     prompter.answers = {Answer::Yes};
-    SaveMapAs(editor, QStringLiteral("old"));
+    SaveMapAs(editor, prompter, QStringLiteral("old"));
     EXPECT_EQ(prompter.shown.size(), 2u);
     MapDocument expected = MakeDoc("Keep", 3, 2);
     QByteArray bytes;
@@ -414,7 +409,7 @@ TEST_F(MapFileTest, ReplaceQuestionOnlyForANonEmptyFile) {
 TEST_F(MapFileTest, SavingOverAFolderFails) {
     ASSERT_TRUE(QDir().mkdir(QStringLiteral("level.map")));
     SetKeptMap();
-    SaveMapAs(editor, QStringLiteral("level.map"));
+    SaveMapAs(editor, prompter, QStringLiteral("level.map"));
     ExpectKeptMap();
     EXPECT_EQ(prompter.messages(), QStringList{kSaveFailure}); // no question before it
     EXPECT_TRUE(QFileInfo(path("level.map")).isDir());
@@ -423,10 +418,10 @@ TEST_F(MapFileTest, SavingOverAFolderFails) {
 
 TEST_F(MapFileTest, SavingIntoAMissingFolderFails) {
     SetKeptMap();
-    SaveMap(editor, QStringLiteral("nowhere/level.map"));
+    SaveMap(editor, prompter, QStringLiteral("nowhere/level.map"));
     ExpectKeptMap();
     EXPECT_EQ(prompter.messages(), QStringList{kSaveFailure});
-    SaveMap(editor, QString());
+    SaveMap(editor, prompter, QString());
     ExpectKeptMap();
     EXPECT_EQ(prompter.messages(), (QStringList{kSaveFailure, kSaveFailure}));
 }
@@ -446,7 +441,7 @@ TEST_F(MapFileTest, WriteFailureKeepsTheOldFile) {
         {
             FileSizeLimit limit(64);
             ASSERT_TRUE(limit.active());
-            SaveMapAs(editor, QStringLiteral("level.map"));
+            SaveMapAs(editor, prompter, QStringLiteral("level.map"));
         }
         EXPECT_EQ(prompter.messages(),
                   (QStringList{"Error: File already exists. Replace it ?", kSaveFailure}));
@@ -464,7 +459,7 @@ TEST_F(MapFileTest, ReadOnlyTargetIsNotReplaced) {
     ASSERT_TRUE(QFile::setPermissions(path("ro.map"), QFileDevice::ReadOwner));
     SetKeptMap();
     prompter.answers = {Answer::Yes};
-    SaveMapAs(editor, QStringLiteral("ro.map"));
+    SaveMapAs(editor, prompter, QStringLiteral("ro.map"));
     ExpectKeptMap();
     EXPECT_EQ(prompter.messages().last(), kSaveFailure);
     EXPECT_EQ(ReadAll(path("ro.map")), QByteArray("locked"));
@@ -473,8 +468,8 @@ TEST_F(MapFileTest, ReadOnlyTargetIsNotReplaced) {
 
 TEST_F(MapFileTest, ChooseMapSavePathShowsTheMapDialog) {
     prompter.files = {QStringLiteral("map/chosen")};
-    EXPECT_EQ(ChooseMapSavePath(editor), QStringLiteral("map/chosen"));
-    EXPECT_EQ(ChooseMapSavePath(editor), QString()); // cancelled
+    EXPECT_EQ(ChooseMapSavePath(prompter), QStringLiteral("map/chosen"));
+    EXPECT_EQ(ChooseMapSavePath(prompter), QString()); // cancelled
     ASSERT_EQ(prompter.shown.size(), 2u);
     for (const ScriptedPrompter::Shown& s : prompter.shown) {
         EXPECT_EQ(s.kind, QStringLiteral("save"));

@@ -169,3 +169,28 @@ TEST(ViewRefresh, ScreenAlwaysEqualsTheViewImage) {
             break;
     }
 }
+
+TEST(ViewRendering, DrawAllCellsAtAnUnchangedZoomRepaintsWhatItDrew) {
+    // The Map parameters dialog and a second map at the same size redraw every cell while
+    // the canvas keeps its zoom and grid: only the repaint requests bring the new cells on.
+    for (const bool grid : {false, true}) {
+        SCOPED_TRACE(grid ? "grid" : "no grid");
+        Editor editor;
+        ScreenHost host(editor);
+        editor.host = &host;
+        OpenTestMap(editor, 12, 8, 6);
+        editor.state.zoom = 2;
+        editor.state.gridVisible = grid ? 1 : 0;
+        RefreshView(editor);
+        host.reset();
+        host.updateMapView(QRect(QPoint(0, 0), host.screen.size())); // the canvas as it is now
+        for (int32_t x = 0; x < 12; ++x)
+            for (int32_t y = 0; y < 8; ++y)
+                editor.doc.tiles.at(x, y) = (x * 3 + y) % 6;
+        host.updatedView = QRect();
+        DrawAllCells(editor);
+        EXPECT_EQ(host.updatedView, QRect(0, 0, 192, 128));
+        EXPECT_EQ(host.screen, ReferenceView(editor.layer, 2, grid, std::nullopt));
+        EXPECT_EQ(host.screen.pixel(8 * 2 * 5 + 4, 8 * 2 * 1 + 4), TileColour((5 * 3 + 1) % 6));
+    }
+}

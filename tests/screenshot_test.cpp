@@ -1,3 +1,4 @@
+#include "shell/file_commands.h"
 #include "tests/test_support.h"
 #include "view/screenshot.h"
 #include "view/sound.h"
@@ -89,7 +90,6 @@ class ScreenshotTest : public InTempDir {
   protected:
     void SetUp() override {
         InTempDir::SetUp();
-        editor.prompter = &prompter;
         // A 3 x 2 map at 8 pixels per cell; the view shows it zoomed, with grid and cursor.
         editor.layer = QImage(24, 16, QImage::Format_RGB32);
         for (int y = 0; y < 16; ++y)
@@ -118,7 +118,7 @@ TEST_F(ScreenshotTest, WritesTheLayerAtEightPixelsPerCellAndPlaysTheSound) {
     OpenWatch sound(path("ding.wav"));
     ASSERT_TRUE(sound.valid());
     prompter.files = {QStringLiteral("shot")};
-    SaveScreenshot(editor);
+    SaveScreenshot(editor, prompter);
 
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].kind, "save");
@@ -146,7 +146,7 @@ TEST_F(ScreenshotTest, AppendsPngUnlessTheNameContainsIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chosen);
         prompter.files = {QString::fromLatin1(c.chosen)};
-        SaveScreenshot(editor);
+        SaveScreenshot(editor, prompter);
         ExpectScreenshotAt(QString::fromLatin1(c.written));
         QFile::remove(path(QString::fromLatin1(c.written)));
     }
@@ -156,7 +156,7 @@ TEST_F(ScreenshotTest, AppendsPngUnlessTheNameContainsIt) {
 
 TEST_F(ScreenshotTest, CancelWritesNothing) {
     OpenWatch sound(path("ding.wav"));
-    SaveScreenshot(editor); // no file name scripted: the dialog is cancelled
+    SaveScreenshot(editor, prompter); // no file name scripted: the dialog is cancelled
     EXPECT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(FilesIn(dir.path()), QStringList({"ding.wav"}));
     EXPECT_FALSE(sound.opened());
@@ -167,7 +167,7 @@ TEST_F(ScreenshotTest, AsksBeforeReplacingOnlyANonEmptyFile) {
     WriteAll(path("a.png"), "old picture");
     prompter.files = {QStringLiteral("a.png")};
     prompter.answers = {Answer::Yes};
-    SaveScreenshot(editor);
+    SaveScreenshot(editor, prompter);
     ASSERT_EQ(prompter.shown.size(), 2u);
     EXPECT_EQ(prompter.shown[1].title, "Error");
     EXPECT_EQ(prompter.shown[1].text, "File already exists. Replace it ?");
@@ -180,7 +180,7 @@ TEST_F(ScreenshotTest, AsksBeforeReplacingOnlyANonEmptyFile) {
     OpenWatch sound(path("ding.wav"));
     prompter.files = {QStringLiteral("b")};
     prompter.answers = {Answer::No};
-    SaveScreenshot(editor);
+    SaveScreenshot(editor, prompter);
     EXPECT_EQ(prompter.messages(), QStringList({"Error: File already exists. Replace it ?"}));
     EXPECT_EQ(ReadAll(path("b.png")), "keep me");
     EXPECT_FALSE(sound.opened());
@@ -189,7 +189,7 @@ TEST_F(ScreenshotTest, AsksBeforeReplacingOnlyANonEmptyFile) {
     prompter.shown.clear();
     WriteAll(path("c.png"), QByteArray());
     prompter.files = {QStringLiteral("c.png")};
-    SaveScreenshot(editor);
+    SaveScreenshot(editor, prompter);
     EXPECT_TRUE(prompter.messages().isEmpty());
     ExpectScreenshotAt(QStringLiteral("c.png"));
     EXPECT_TRUE(sound.opened());
@@ -200,7 +200,7 @@ TEST_F(ScreenshotTest, AFolderUnderTheNameIsAFailureWithoutMessageOrSound) {
     ASSERT_TRUE(QDir().mkdir(path("shot.png")));
     OpenWatch sound(path("ding.wav"));
     prompter.files = {QStringLiteral("shot")};
-    SaveScreenshot(editor);
+    SaveScreenshot(editor, prompter);
     EXPECT_TRUE(prompter.messages().isEmpty());
     EXPECT_TRUE(QFileInfo(path("shot.png")).isDir());
     EXPECT_TRUE(QDir(path("shot.png")).isEmpty());
@@ -226,7 +226,7 @@ TEST_F(ScreenshotTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
         FileSizeLimit limit(4096); // nothing is checked before the limit is lifted again
         limited = limit.active();
         if (limited)
-            SaveScreenshot(editor);
+            SaveScreenshot(editor, prompter);
     }
     ASSERT_TRUE(limited);
     EXPECT_EQ(prompter.messages(), QStringList({"Error: File already exists. Replace it ?"}));
@@ -247,7 +247,7 @@ TEST_F(ScreenshotTest, SoundProblemsDoNotStopTheScreenshotAndPrintNothing) {
         prompter.files = {QStringLiteral("shot.png")};
         {
             StderrCapture capture(path("stderr.txt"));
-            SaveScreenshot(editor);
+            SaveScreenshot(editor, prompter);
             PlaySoundSync(editor.soundFile);
         }
         EXPECT_EQ(ReadAll(path("stderr.txt")), QByteArray());

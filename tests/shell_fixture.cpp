@@ -3,21 +3,19 @@
 #include <QCoreApplication>
 #include <QDir>
 
-MapDialogRunner ScriptedMapDialog::runner() {
-    return [this](QWidget*, const QString& title, const MapDialogValues& initial,
-                  const std::function<void(const MapDialogValues&)>& onOk) {
-        shown.emplace_back(title, initial);
-        if (replies.empty()) {
-            ADD_FAILURE() << "unexpected map dialog " << title.toStdString();
-            return false;
-        }
-        const std::optional<MapDialogValues> reply = replies.front();
-        replies.pop_front();
-        if (!reply)
-            return false;
-        onOk(*reply);
-        return true;
-    };
+bool ScriptedDialogs::mapDialog(QWidget*, const QString& title, const MapDialogValues& initial,
+                                const std::function<void(const MapDialogValues&)>& onOk) {
+    shown.emplace_back(title, initial);
+    if (replies.empty()) {
+        ADD_FAILURE() << "unexpected map dialog " << title.toStdString();
+        return false;
+    }
+    const std::optional<MapDialogValues> reply = replies.front();
+    replies.pop_front();
+    if (!reply)
+        return false;
+    onOk(*reply);
+    return true;
 }
 
 void ShellTest::SetUp() {
@@ -25,7 +23,7 @@ void ShellTest::SetUp() {
     QDir().mkpath(QStringLiteral("tiles"));
     QDir().mkpath(QStringLiteral("map"));
     ASSERT_TRUE(MakeTilesetImage(8).save(QStringLiteral("tiles/tiles.bmp"), "BMP"));
-    shell = std::make_unique<EditorShell>(prompter, dialogs.runner());
+    shell = std::make_unique<EditorShell>(prompter, dialogs);
     ASSERT_TRUE(shell->StartUp());
     editor = &shell->editor();
     window = shell->window();

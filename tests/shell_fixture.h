@@ -1,6 +1,7 @@
 #pragma once
 
 #include "map/map_dialog.h"
+#include "shell/dialogs.h"
 #include "shell/editor_shell.h"
 #include "shell/main_window.h"
 #include "shell/workspace.h"
@@ -9,12 +10,15 @@
 #include <QAction>
 #include <optional>
 
-// Answers the New map and Parameters dialogs from a script: a value is Ok with it, nullopt
-// is Cancel.
-struct ScriptedMapDialog {
+// Answers the windows a command opens from a script. The New map and Parameters dialogs: a
+// value is Ok with it, nullopt is Cancel.
+class ScriptedDialogs : public Dialogs {
+  public:
     std::deque<std::optional<MapDialogValues>> replies;
     std::vector<std::pair<QString, MapDialogValues>> shown;
-    MapDialogRunner runner();
+
+    bool mapDialog(QWidget* parent, const QString& title, const MapDialogValues& initial,
+                   const std::function<void(const MapDialogValues&)>& onOk) override;
 };
 
 // The editor started in a temporary working directory with a tileset and a map folder.
@@ -33,7 +37,7 @@ class ShellTest : public InTempDir {
     void Settle();
 
     ScriptedPrompter prompter;
-    ScriptedMapDialog dialogs;
+    ScriptedDialogs dialogs;
     std::unique_ptr<EditorShell> shell;
     Editor* editor = nullptr;
     MainWindow* window = nullptr;

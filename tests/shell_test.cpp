@@ -481,8 +481,8 @@ TEST(EditorRun, MissingTilesetEndsWithCodeZero) {
     const QString previous = QDir::currentPath();
     QDir::setCurrent(dir.path());
     ScriptedPrompter prompter;
-    ScriptedMapDialog dialogs;
-    const int code = RunEditorSession(prompter, {}, dialogs.runner());
+    ScriptedDialogs dialogs;
+    const int code = RunEditorSession(prompter, dialogs, {});
     QDir::setCurrent(previous);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(prompter.messages(),

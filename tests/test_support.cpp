@@ -1,6 +1,6 @@
 #include "tests/test_support.h"
 
-#include "map/file_primitives.h"
+#include "io/file_primitives.h"
 
 #include <QFile>
 

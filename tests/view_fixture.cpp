@@ -69,11 +69,8 @@ void OpenTestMap(Editor& editor, int width, int height, int tiles) {
     editor.tileset.hasAlpha = false;
     ResetMapDocument(editor.doc, "town", width, height);
     editor.docState = DocumentState::Unsaved;
-    editor.layer = QImage(8 * width, 8 * height, QImage::Format_RGB32);
-    editor.layer.fill(Qt::black);
-    editor.shown = ShownView{};
     editor.state.zoom = 1;
     editor.state.gridVisible = 0;
     editor.state.mouseInside = 1;
-    DrawAllCells(editor);
+    OpenMapInView(editor);
 }

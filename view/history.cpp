@@ -1,6 +1,6 @@
 #include "view/history.h"
 
-#include "shell/editor.h"
+#include "view/editor.h"
 #include "view/render.h"
 #include "view/tools.h"
 

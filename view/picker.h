@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/editor.h"
 #include "view/canvas_event.h"
+#include "view/editor.h"
 
 #include <QPoint>
 #include <QRect>

@@ -1,6 +1,6 @@
 #include "view/picker_canvas.h"
 
-#include "shell/editor.h"
+#include "view/editor.h"
 #include "view/picker.h"
 
 #include <QPaintEvent>

@@ -232,12 +232,35 @@ void DrawAllCells(Editor& editor) {
         RefreshView(editor);
         return;
     }
-    // Row by row: the cells do not overlap, so the order only matters to the memory cache.
-    CellPainter painter(editor);
-    for (int32_t y = 0; y < editor.doc.height; ++y)
-        for (int32_t x = 0; x < editor.doc.width; ++x)
-            painter.draw(x, y);
+    {
+        // Row by row: the cells do not overlap, so the order only matters to the memory cache.
+        // The painter records what it drew when it goes away, so it must be gone before the
+        // refresh asks for the repaint.
+        CellPainter painter(editor);
+        for (int32_t y = 0; y < editor.doc.height; ++y)
+            for (int32_t x = 0; x < editor.doc.width; ++x)
+                painter.draw(x, y);
+    }
     RefreshView(editor);
+}
+
+QImage BlackLayer(int32_t width, int32_t height) {
+    if (width < 1 || height < 1)
+        return QImage();
+    const int64_t w = int64_t(width) * 8, h = int64_t(height) * 8;
+    if (w > 0x7fffffff / 8 || h > 0x7fffffff / 8)
+        return QImage();
+    QImage layer(int(w), int(h), QImage::Format_RGB32);
+    if (!layer.isNull())
+        layer.fill(0xff000000);
+    return layer;
+}
+
+bool OpenMapInView(Editor& editor) {
+    editor.layer = BlackLayer(editor.doc.width, editor.doc.height);
+    editor.shown = ShownView{};
+    DrawAllCells(editor);
+    return !editor.layer.isNull();
 }
 
 void RefreshView(Editor& editor) {

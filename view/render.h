@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/editor.h"
+#include "view/editor.h"
 
 #include <QImage>
 #include <QRect>
@@ -50,8 +50,18 @@ class CellPainter {
     bool alpha_ = false;
     int32_t minX_ = INT32_MAX, maxX_ = INT32_MIN, minY_ = INT32_MAX, maxY_ = INT32_MIN;
 };
-// Every cell, column by column, then RefreshView.
+// Every cell, then RefreshView, which repaints what was drawn.
 void DrawAllCells(Editor& editor);
+
+// LayerImage for a map of this size: 8 pixels per cell, every pixel black. A null image for
+// a map without pixels or one too large for an image.
+QImage BlackLayer(int32_t width, int32_t height);
+
+// Opens the document into the view: a black LayerImage of its size, the view shown afresh,
+// and every cell drawn (DrawAllCells). Returns false when the map is too large for an image
+// (LayerImage is then null and nothing is drawn). The editor, the command-line tool, the
+// benchmarks and the tests all open a map this one way.
+bool OpenMapInView(Editor& editor);
 // Shows the view without the cursor box, or with the box on cursorCell. Only what changed
 // since the last refresh is repainted.
 void RefreshView(Editor& editor);

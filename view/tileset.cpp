@@ -1,5 +1,7 @@
 #include "view/tileset.h"
 
+#include "io/error.h"
+
 #include <QFile>
 #include <algorithm>
 #include <bit>
@@ -220,32 +222,32 @@ bool Decode32(const Bytes& bytes, const BmpHeader& h, Tileset& out) {
 
 } // namespace
 
-bool LoadTileset(const QString& path, Tileset& out) {
+bool LoadTileset(const QString& path, Tileset& out, QString* error) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
+        return Fail(error, file.errorString());
     const QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return false;
+        return Fail(error, file.errorString());
     const Bytes bytes(data);
     BmpHeader header;
     if (!ReadHeader(bytes, header))
-        return false;
+        return Fail(error, QStringLiteral("Not a bitmap"));
     if (header.bitCount == 32) {
         Tileset result;
         if (!Decode32(bytes, header, result))
-            return false;
+            return Fail(error, QStringLiteral("The bitmap cannot be decoded"));
         out = result;
         return true;
     }
     if (!PixelDataComplete(bytes, header))
-        return false;
+        return Fail(error, QStringLiteral("The bitmap is cut short"));
     QImage image;
     if (!image.loadFromData(data, "BMP"))
-        return false;
+        return Fail(error, QStringLiteral("The bitmap cannot be decoded"));
     image = image.convertToFormat(QImage::Format_RGB32);
     if (image.isNull())
-        return false;
+        return Fail(error, QStringLiteral("The bitmap cannot be decoded"));
     out.image = image;
     out.hasAlpha = false;
     return true;

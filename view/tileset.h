@@ -16,5 +16,5 @@ struct Tileset {
 };
 
 // Loads a BMP of any depth. Returns false (and leaves `out` unchanged) when the file is
-// missing, unreadable or not a bitmap.
-bool LoadTileset(const QString& path, Tileset& out);
+// missing, unreadable or not a bitmap, with the reason in `error`.
+bool LoadTileset(const QString& path, Tileset& out, QString* error = nullptr);

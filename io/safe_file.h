@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/prompter.h"
+#include "io/error.h"
 
 #include <QIODevice>
 #include <QString>
@@ -14,12 +14,10 @@ QString WithExtension(const QString& path, const QString& extension);
 // An empty file, a folder and a missing name do not.
 bool FileExistsNonEmpty(const QString& path);
 
-// Asks "File already exists. Replace it ?" when the path names a non-empty file.
-// Returns whether to go on writing.
-bool ConfirmReplace(Prompter& prompter, const QString& path);
-
 // Writes a file through a temporary file beside it that replaces the target only once
 // everything was written and closed: the previous file stays intact on any failure and no
 // temporary file is left. A folder or a read-only file under that name fails.
-// `write` returns false to abandon the file.
-bool WriteFileSafely(const QString& path, const std::function<bool(QIODevice&)>& write);
+// `write` returns false to abandon the file. On failure, `error` (when given) receives the
+// system's reason.
+bool WriteFileSafely(const QString& path, const std::function<bool(QIODevice&)>& write,
+                     QString* error = nullptr);

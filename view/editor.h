@@ -1,11 +1,11 @@
 #pragma once
 
+#include "map/document_state.h"
 #include "map/map_document.h"
-#include "shell/document_state.h"
-#include "shell/prompter.h"
 #include "view/editor_state.h"
 #include "view/history.h"
 #include "view/tileset.h"
+#include "view/view_texts.h"
 
 #include <QImage>
 #include <QRect>
@@ -42,7 +42,8 @@ struct ShownPicker {
     int32_t boxTile = 0;
 };
 
-// The editor's whole state: one map, one editing state, the images of the view.
+// The editor's whole state: one map, one editing state, the images of the view. It asks
+// nothing: questions and messages belong to the shell, which holds the Prompter.
 struct Editor {
     MapDocument doc;
     EditorState state;
@@ -52,8 +53,7 @@ struct Editor {
     ShownPicker picker;
     EditHistory history; // undo and redo of the map's cells
     ShownView shown;
-    QString soundFile = QStringLiteral("ding.wav");
+    QString soundFile = kScreenshotSound;
 
-    Prompter* prompter = nullptr;
     ViewHost* host = nullptr;
 };

@@ -1,4 +1,4 @@
-#include "map/file_primitives.h"
+#include "io/file_primitives.h"
 
 #include <QFileDevice>
 

@@ -1,0 +1,122 @@
+// Whole brindle-cli processes on the largest map the dialogs make, and zlib level 9 alone on
+// the rows its screenshot compresses, for comparison.
+#include "map/map_file.h"
+#include "view/editor.h"
+#include "view/png_writer.h"
+#include "view/render.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <vector>
+#include <zlib.h>
+
+extern char** environ;
+
+namespace {
+
+QImage BenchTileset() {
+    QImage image(8, 8 * 32, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < 8; ++x)
+            image.setPixel(x, y, qRgb(y * 7 & 255, x * 30, 100));
+    return image;
+}
+
+// A 255 x 255 map of varied tiles and its tileset, in a folder of their own.
+struct Project {
+    QTemporaryDir dir;
+    Editor editor;
+
+    Project() {
+        editor.tileset.image = BenchTileset();
+        ResetMapDocument(editor.doc, "bench", 255, 255);
+        for (int32_t x = 0; x < 255; ++x)
+            for (int32_t y = 0; y < 255; ++y)
+                editor.doc.tiles.at(x, y) = (x * 7 + y * 13 + x * y) % 32;
+        SaveMapFile(path("bench.map"), editor.doc);
+        editor.tileset.image.save(path("tiles.bmp"), "BMP");
+        OpenMapInView(editor);
+    }
+    QString path(const QString& name) const { return dir.filePath(name); }
+};
+
+const Project& TheProject() {
+    static const Project project;
+    return project;
+}
+
+// Runs brindle-cli with the arguments and waits for it; false unless it exited with 0.
+bool RunCli(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    std::string program = BRINDLE_CLI;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = args;
+    for (std::string& a : copies)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void BM_CliExport_255x255(benchmark::State& state) {
+    const Project& project = TheProject();
+    const std::vector<std::string> args = {"export", project.path("bench.map").toStdString(),
+                                           project.path("bench.z80").toStdString()};
+    for (auto _ : state)
+        if (!RunCli(args))
+            state.SkipWithError("brindle-cli export failed");
+}
+
+void BM_CliScreenshot_255x255(benchmark::State& state) {
+    const Project& project = TheProject();
+    const std::vector<std::string> args = {"screenshot", project.path("bench.map").toStdString(),
+                                           project.path("bench.png").toStdString(), "--tileset",
+                                           project.path("tiles.bmp").toStdString()};
+    for (auto _ : state)
+        if (!RunCli(args))
+            state.SkipWithError("brindle-cli screenshot failed");
+}
+
+// What the PNG's data stream holds: each RGB row after its filter byte 0, at zlib level 9.
+void BM_Zlib9OnTheScreenshotRows_255x255(benchmark::State& state) {
+    const QImage rgb = TheProject().editor.layer.convertToFormat(QImage::Format_RGB888);
+    QByteArray rows;
+    for (int y = 0; y < rgb.height(); ++y) {
+        rows.append('\0');
+        rows.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), rgb.width() * 3);
+    }
+    std::vector<Bytef> out(compressBound(uLong(rows.size())));
+    for (auto _ : state) {
+        uLongf size = uLongf(out.size());
+        compress2(out.data(), &size, reinterpret_cast<const Bytef*>(rows.constData()),
+                  uLong(rows.size()), 9);
+        benchmark::DoNotOptimize(size);
+    }
+}
+
+// The screenshot's encoding alone, in this process, on the same picture.
+void BM_WritePngOfTheScreenshot_255x255(benchmark::State& state) {
+    const QImage& layer = TheProject().editor.layer;
+    for (auto _ : state) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        benchmark::DoNotOptimize(WritePng(buffer, layer));
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_CliExport_255x255)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CliScreenshot_255x255)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WritePngOfTheScreenshot_255x255)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Zlib9OnTheScreenshotRows_255x255)->Unit(benchmark::kMillisecond)->UseRealTime();

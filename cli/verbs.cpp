@@ -1,0 +1,298 @@
+#include "cli/verbs.h"
+
+#include "map/map_export.h"
+#include "map/map_file.h"
+#include "map/map_texts.h"
+#include "view/editor.h"
+#include "view/render.h"
+#include "view/screenshot.h"
+#include "view/tileset.h"
+#include "view/view_texts.h"
+
+#include <QCommandLineParser>
+#include <limits>
+#include <set>
+
+namespace {
+
+const QString kTool = QStringLiteral("brindle-cli");
+const QString kVersion = QStringLiteral("0.1");
+
+// The tool's own failure texts, for what the editor does without a message.
+const QString kScreenshotFailedTitle = QStringLiteral("Screenshot error");
+const QString kScreenshotFailedText = QStringLiteral("Can't write screenshot.");
+const QString kMapTooLargeText = QStringLiteral("The map is too large for an image.");
+const QString kNotAPlainNameReason =
+    QStringLiteral("the map's name holds a slash, a backslash or a 0x00 byte");
+
+const QCommandLineOption kHelpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                     QStringLiteral("Show this help."));
+const QCommandLineOption kTilesetOption(
+    QStringLiteral("tileset"),
+    QStringLiteral("The tileset bitmap (default: %1 in the working directory).").arg(kTilesetPath),
+    QStringLiteral("PATH"));
+const QCommandLineOption
+    kDirectoryOption(QStringList{QStringLiteral("d"), QStringLiteral("directory")},
+                     QStringLiteral("Write DIR/<name>.z80 for each MAP."), QStringLiteral("DIR"));
+
+// "title: text "path": reason", the editor's message with what the system said.
+void Failure(CliOutput& output, const QString& title, const QString& text, const QString& path,
+             const QString& reason) {
+    output.err += QStringLiteral("%1: %2 \"%3\": %4\n").arg(title, text, path, reason);
+}
+
+bool Load(const QString& path, MapDocument& doc, CliOutput& output) {
+    QString reason;
+    if (LoadMapFile(path, doc, &reason))
+        return true;
+    Failure(output, kMapLoadFailedTitle, kMapLoadFailedText, path, reason);
+    return false;
+}
+
+bool Export(const MapDocument& doc, const QString& out, CliOutput& output) {
+    QString reason;
+    if (ExportMapFile(out, doc, &reason))
+        return true;
+    Failure(output, kExportFailedTitle, kExportFailedText, out, reason);
+    return false;
+}
+
+// The tileset named by --tileset, or the editor's.
+bool LoadTilesetOption(const QCommandLineParser& parser, Tileset& tileset, CliOutput& output) {
+    const QString path = parser.isSet(kTilesetOption) ? parser.value(kTilesetOption) : kTilesetPath;
+    QString reason;
+    if (LoadTileset(path, tileset, &reason))
+        return true;
+    output.err +=
+        QStringLiteral("%1: %2: %3\n").arg(kTilesetFailedTitle, TilesetFailedText(path), reason);
+    return false;
+}
+
+QString CountUsage(const QCommandLineParser& parser, qsizetype least, qsizetype most) {
+    const qsizetype n = parser.positionalArguments().size();
+    if (n < least)
+        return QStringLiteral("missing arguments");
+    if (n > most)
+        return QStringLiteral("too many arguments");
+    return QString();
+}
+
+// export MAP [OUT], export -d DIR MAP...
+
+QList<QCommandLineOption> ExportOptions() {
+    return {kDirectoryOption};
+}
+
+QString CheckExport(const QCommandLineParser& parser) {
+    if (parser.isSet(kDirectoryOption))
+        return CountUsage(parser, 1, std::numeric_limits<qsizetype>::max());
+    return CountUsage(parser, 1, 2);
+}
+
+int RunExport(const QCommandLineParser& parser, CliOutput& output) {
+    const QStringList args = parser.positionalArguments();
+    const bool toFolder = parser.isSet(kDirectoryOption);
+    if (!toFolder && args.size() == 2) {
+        MapDocument doc;
+        return Load(args[0], doc, output) && Export(doc, args[1], output) ? kCliSuccess
+                                                                          : kCliFailure;
+    }
+    // Into a folder: the map folder as the Export command, or DIR. Every map is tried.
+    const QString folder = toFolder ? parser.value(kDirectoryOption) : kMapFolder;
+    bool allDone = true;
+    for (const QString& map : args) {
+        MapDocument doc;
+        if (!Load(map, doc, output)) {
+            allDone = false;
+            continue;
+        }
+        const QString out = ExportPathInFolder(doc.name, folder);
+        if (out.isEmpty()) {
+            Failure(output, kExportFailedTitle, kExportFailedText, map, kNotAPlainNameReason);
+            allDone = false;
+            continue;
+        }
+        allDone = Export(doc, out, output) && allDone;
+    }
+    return allDone ? kCliSuccess : kCliFailure;
+}
+
+// screenshot MAP OUT [--tileset PATH]
+
+QList<QCommandLineOption> TilesetOptions() {
+    return {kTilesetOption};
+}
+
+QString CheckScreenshot(const QCommandLineParser& parser) {
+    return CountUsage(parser, 2, 2);
+}
+
+int RunScreenshot(const QCommandLineParser& parser, CliOutput& output) {
+    const QStringList args = parser.positionalArguments();
+    Editor editor;
+    if (!Load(args[0], editor.doc, output) || !LoadTilesetOption(parser, editor.tileset, output))
+        return kCliFailure;
+    // The picture the editor's view holds for this map, drawn the same way.
+    if (!OpenMapInView(editor)) {
+        Failure(output, kScreenshotFailedTitle, kScreenshotFailedText, args[1], kMapTooLargeText);
+        return kCliFailure;
+    }
+    QString reason;
+    if (!WriteScreenshot(args[1], editor.layer, &reason)) {
+        Failure(output, kScreenshotFailedTitle, kScreenshotFailedText, args[1], reason);
+        return kCliFailure;
+    }
+    return kCliSuccess;
+}
+
+// info MAP [--tileset PATH]
+
+QString CheckInfo(const QCommandLineParser& parser) {
+    return CountUsage(parser, 1, 1);
+}
+
+int RunInfo(const QCommandLineParser& parser, CliOutput& output) {
+    const QString mapPath = parser.positionalArguments().constFirst();
+    MapDocument doc;
+    if (!Load(mapPath, doc, output))
+        return kCliFailure;
+    Tileset tileset;
+    const bool withTileset = parser.isSet(kTilesetOption);
+    if (withTileset && !LoadTilesetOption(parser, tileset, output))
+        return kCliFailure;
+
+    std::set<int32_t> distinct;
+    for (int32_t y = 0; y < doc.height; ++y)
+        for (int32_t x = 0; x < doc.width; ++x)
+            distinct.insert(doc.tiles.at(x, y));
+    QString& out = output.out;
+    // The name is 8-bit text, shown as Latin-1.
+    out += QStringLiteral("name: %1\n").arg(QString::fromLatin1(doc.name));
+    out += QStringLiteral("width: %1\nheight: %2\n").arg(doc.width).arg(doc.height);
+    out += QStringLiteral("distinct tiles: %1\n").arg(distinct.size());
+    out += QStringLiteral("smallest tile: %1\nlargest tile: %2\n")
+               .arg(*distinct.begin())
+               .arg(*distinct.rbegin());
+    if (!withTileset)
+        return kCliSuccess;
+    out += QStringLiteral("tiles in the tileset: %1\n").arg(tileset.fullTiles());
+    QStringList missing;
+    for (int32_t y = 0; y < doc.height; ++y)
+        for (int32_t x = 0; x < doc.width; ++x)
+            if (!tileset.hasTile(doc.tiles.at(x, y)))
+                missing << QStringLiteral("  (%1, %2): %3\n").arg(x).arg(y).arg(doc.tiles.at(x, y));
+    out += QStringLiteral("cells without a tile: %1\n").arg(missing.size());
+    out += missing.join(QString());
+    return kCliSuccess;
+}
+
+QString VerbUsage(const Verb& verb) {
+    return QStringLiteral("usage: %1 %2 %3\n")
+        .arg(kTool, QString::fromLatin1(verb.name), QString::fromLatin1(verb.arguments));
+}
+
+QString VerbHelp(const Verb& verb) {
+    QString help = VerbUsage(verb) + QString::fromLatin1(verb.summary) + QStringLiteral("\n");
+    if (*verb.details)
+        help += QStringLiteral("\n") + QString::fromLatin1(verb.details) + QStringLiteral("\n");
+    help += QStringLiteral("\noptions:\n");
+    QList<QCommandLineOption> options = verb.options();
+    options << kHelpOption;
+    for (const QCommandLineOption& option : options) {
+        QStringList names;
+        for (const QString& name : option.names())
+            names << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
+        QString spelled = names.join(QStringLiteral(", "));
+        if (!option.valueName().isEmpty())
+            spelled += QLatin1Char(' ') + option.valueName();
+        help += QStringLiteral("  %1  %2\n").arg(spelled, -20).arg(option.description());
+    }
+    return help;
+}
+
+QString ToolUsage() {
+    QString usage;
+    for (const Verb& verb : Verbs())
+        usage +=
+            QStringLiteral("%1 %2 %3 %4\n")
+                .arg(usage.isEmpty() ? QStringLiteral("usage:") : QStringLiteral("      "), kTool,
+                     QString::fromLatin1(verb.name), QString::fromLatin1(verb.arguments));
+    usage += QStringLiteral("       %1 VERB --help | --help | --version\n").arg(kTool);
+    return usage;
+}
+
+QString ToolHelp() {
+    QString help = QStringLiteral("%1 %2: the Brindle map editor's file operations for build "
+                                  "scripts.\n\n")
+                       .arg(kTool, kVersion);
+    help += ToolUsage() + QStringLiteral("\nverbs:\n");
+    for (const Verb& verb : Verbs())
+        help += QStringLiteral("  %1  %2\n")
+                    .arg(QString::fromLatin1(verb.name), -12)
+                    .arg(QString::fromLatin1(verb.summary));
+    help += QStringLiteral("\nExit status: 0 on success, 1 on a failure (its reason on standard "
+                           "error), 2 on wrong usage.\n");
+    return help;
+}
+
+int UsageError(CliOutput& output, const QString& problem, const QString& usage) {
+    output.err += QStringLiteral("%1: %2\n").arg(kTool, problem) + usage;
+    return kCliUsage;
+}
+
+} // namespace
+
+const QList<Verb>& Verbs() {
+    static const QList<Verb> verbs = {
+        {"export", "Write a map's z80 assembler export.", "MAP [OUT] | -d DIR MAP...",
+         "OUT defaults to map/<name>.z80, where the editor's Export command writes it. With -d,\n"
+         "each MAP goes to DIR/<name>.z80; a map whose name holds a slash or a backslash is\n"
+         "refused. An existing output is replaced only by a completely written new one.",
+         ExportOptions, CheckExport, RunExport},
+        {"screenshot", "Write a map as PNG at 8 pixels per cell, as the Screenshot command does.",
+         "MAP OUT [--tileset PATH]", "", TilesetOptions, CheckScreenshot, RunScreenshot},
+        {"info", "Show a map's name, size and tiles.", "MAP [--tileset PATH]",
+         "With a tileset, also lists the cells whose tile index has no tile in it.", TilesetOptions,
+         CheckInfo, RunInfo},
+    };
+    return verbs;
+}
+
+const Verb* FindVerb(const QString& name) {
+    for (const Verb& verb : Verbs())
+        if (name == QLatin1String(verb.name))
+            return &verb;
+    return nullptr;
+}
+
+int RunCli(const QStringList& arguments, CliOutput& output) {
+    if (arguments.size() < 2)
+        return UsageError(output, QStringLiteral("no verb given"), ToolUsage());
+    const QString first = arguments[1];
+    if (first == QLatin1String("--help") || first == QLatin1String("-h")) {
+        output.out += ToolHelp();
+        return kCliSuccess;
+    }
+    if (first == QLatin1String("--version")) {
+        output.out += QStringLiteral("%1 %2\n").arg(kTool, kVersion);
+        return kCliSuccess;
+    }
+    const Verb* verb = FindVerb(first);
+    if (!verb)
+        return UsageError(output, QStringLiteral("unknown verb \"%1\"").arg(first), ToolUsage());
+
+    QCommandLineParser parser;
+    parser.addOption(kHelpOption);
+    parser.addOptions(verb->options());
+    // The verb stands where the parser expects the program's name.
+    if (!parser.parse(arguments.mid(1)))
+        return UsageError(output, parser.errorText(), VerbUsage(*verb));
+    if (parser.isSet(kHelpOption)) {
+        output.out += VerbHelp(*verb);
+        return kCliSuccess;
+    }
+    const QString problem = verb->checkUsage(parser);
+    if (!problem.isEmpty())
+        return UsageError(output, problem, VerbUsage(*verb));
+    return verb->run(parser, output);
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "shell/dialogs.h"
+
+// The editor's real dialog windows.
+class QtDialogs : public Dialogs {
+  public:
+    bool mapDialog(QWidget* parent, const QString& title, const MapDialogValues& initial,
+                   const std::function<void(const MapDialogValues&)>& onOk) override;
+};
