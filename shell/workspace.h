@@ -1,7 +1,7 @@
 #pragma once
 
-#include "view/editor.h"
 #include "view/canvas_event.h"
+#include "view/editor.h"
 
 #include <QImage>
 #include <QObject>

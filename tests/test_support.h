@@ -1,7 +1,7 @@
 #pragma once
 
-#include "view/editor.h"
 #include "shell/prompter.h"
+#include "view/editor.h"
 
 #include <QByteArray>
 #include <QDir>
