@@ -1,8 +1,10 @@
 #include "cli/verbs.h"
 
+#include "io/safe_file.h"
 #include "map/map_export.h"
 #include "map/map_file.h"
 #include "map/map_texts.h"
+#include "map/tmx_format.h"
 #include "view/editor.h"
 #include "view/render.h"
 #include "view/screenshot.h"
@@ -10,6 +12,8 @@
 #include "view/view_texts.h"
 
 #include <QCommandLineParser>
+#include <QFile>
+#include <QFileInfo>
 #include <limits>
 #include <set>
 
@@ -24,6 +28,10 @@ const QString kScreenshotFailedText = QStringLiteral("Can't write screenshot.");
 const QString kMapTooLargeText = QStringLiteral("The map is too large for an image.");
 const QString kNotAPlainNameReason =
     QStringLiteral("the map's name holds a slash, a backslash or a 0x00 byte");
+const QString kTmxFailedTitle = QStringLiteral("TMX error");
+const QString kToTmxRefusedText = QStringLiteral("Can't convert map to TMX.");
+const QString kTmxWriteFailedText = QStringLiteral("Can't write TMX map.");
+const QString kTmxReadFailedText = QStringLiteral("Can't read TMX map.");
 
 const QCommandLineOption kHelpOption({QStringLiteral("h"), QStringLiteral("help")},
                                      QStringLiteral("Show this help."));
@@ -31,6 +39,10 @@ const QCommandLineOption kTilesetOption(
     QStringLiteral("tileset"),
     QStringLiteral("The tileset bitmap (default: %1 in the working directory).").arg(kTilesetPath),
     QStringLiteral("PATH"));
+const QCommandLineOption
+    kLayerOption(QStringLiteral("layer"),
+                 QStringLiteral("The tile layer to read (default: the first tile layer)."),
+                 QStringLiteral("NAME"));
 const QCommandLineOption
     kDirectoryOption(QStringList{QStringLiteral("d"), QStringLiteral("directory")},
                      QStringLiteral("Write DIR/<name>.z80 for each MAP."), QStringLiteral("DIR"));
@@ -57,9 +69,13 @@ bool Export(const MapDocument& doc, const QString& out, CliOutput& output) {
     return false;
 }
 
+QString TilesetOptionPath(const QCommandLineParser& parser) {
+    return parser.isSet(kTilesetOption) ? parser.value(kTilesetOption) : kTilesetPath;
+}
+
 // The tileset named by --tileset, or the editor's.
 bool LoadTilesetOption(const QCommandLineParser& parser, Tileset& tileset, CliOutput& output) {
-    const QString path = parser.isSet(kTilesetOption) ? parser.value(kTilesetOption) : kTilesetPath;
+    const QString path = TilesetOptionPath(parser);
     QString reason;
     if (LoadTileset(path, tileset, &reason))
         return true;
@@ -186,6 +202,94 @@ int RunInfo(const QCommandLineParser& parser, CliOutput& output) {
     return kCliSuccess;
 }
 
+// to-tmx MAP OUT.tmx [--tileset PATH]
+
+QString CheckTwoPaths(const QCommandLineParser& parser) {
+    return CountUsage(parser, 2, 2);
+}
+
+int RunToTmx(const QCommandLineParser& parser, CliOutput& output) {
+    const QStringList args = parser.positionalArguments();
+    const QString& mapPath = args[0];
+    const QString& out = args[1];
+    MapDocument doc;
+    Tileset tileset;
+    if (!Load(mapPath, doc, output) || !LoadTilesetOption(parser, tileset, output))
+        return kCliFailure;
+    const TmxTileset tmxTileset{tileset.fullTiles(), TmxImageSource(out, TilesetOptionPath(parser)),
+                                tileset.image.size()};
+    QByteArray tmx;
+    QString reason;
+    // A map the TMX can't hold is the map's fault: the message names the map.
+    if (!WriteTmx(doc, tmxTileset, tmx, reason)) {
+        Failure(output, kTmxFailedTitle, kToTmxRefusedText, mapPath, reason);
+        return kCliFailure;
+    }
+    const auto write = [&tmx](QIODevice& device) { return device.write(tmx) == tmx.size(); };
+    if (!WriteFileSafely(out, write, &reason)) {
+        Failure(output, kTmxFailedTitle, kTmxWriteFailedText, out, reason);
+        return kCliFailure;
+    }
+    return kCliSuccess;
+}
+
+// from-tmx IN.tmx OUT.map [--layer NAME]
+
+QList<QCommandLineOption> LayerOptions() {
+    return {kLayerOption};
+}
+
+// The bytes of the TMX file, at most one more than ReadTmx accepts so that it can refuse a
+// longer one. Only a regular file is opened: a FIFO or a device could block or never end.
+bool ReadTmxBytes(const QString& path, QByteArray& bytes, QString& reason) {
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        reason = QStringLiteral("No such file or directory");
+        return false;
+    }
+    if (info.isDir()) {
+        reason = QStringLiteral("Is a folder");
+        return false;
+    }
+    if (!info.isFile()) {
+        reason = QStringLiteral("Not a regular file");
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        reason = file.errorString();
+        return false;
+    }
+    bytes = file.read(kTmxMaxBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        reason = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+int RunFromTmx(const QCommandLineParser& parser, CliOutput& output) {
+    const QStringList args = parser.positionalArguments();
+    const QString& in = args[0];
+    const QString& out = args[1];
+    QByteArray bytes;
+    QString reason;
+    MapDocument doc;
+    const std::optional<QString> layer = parser.isSet(kLayerOption)
+                                             ? std::optional<QString>(parser.value(kLayerOption))
+                                             : std::nullopt;
+    if (!ReadTmxBytes(in, bytes, reason) ||
+        !ReadTmx(bytes, TmxFallbackName(in), layer, doc, reason)) {
+        Failure(output, kTmxFailedTitle, kTmxReadFailedText, in, reason);
+        return kCliFailure;
+    }
+    if (!SaveMapFile(out, doc, &reason)) {
+        Failure(output, kMapSaveFailedTitle, kMapSaveFailedText, out, reason);
+        return kCliFailure;
+    }
+    return kCliSuccess;
+}
+
 QString VerbUsage(const Verb& verb) {
     return QStringLiteral("usage: %1 %2 %3\n")
         .arg(kTool, QString::fromLatin1(verb.name), QString::fromLatin1(verb.arguments));
@@ -254,6 +358,19 @@ const QList<Verb>& Verbs() {
         {"info", "Show a map's name, size and tiles.", "MAP [--tileset PATH]",
          "With a tileset, also lists the cells whose tile index has no tile in it.", TilesetOptions,
          CheckInfo, RunInfo},
+        {"to-tmx", "Write a map as a Tiled TMX map.", "MAP OUT.tmx [--tileset PATH]",
+         "An orthogonal map of 8 x 8 tiles: one tile layer in CSV and one embedded tileset, the\n"
+         "tileset bitmap, written as a path relative to OUT.tmx. Tile t becomes gid t + 1 and\n"
+         "the map's name the map property \"name\". A map with a cell whose tile the tileset\n"
+         "doesn't have is refused (the first such cell and their count are named), and nothing\n"
+         "is written.",
+         TilesetOptions, CheckTwoPaths, RunToTmx},
+        {"from-tmx", "Read a Tiled TMX map into a map file.", "IN.tmx OUT.map [--layer NAME]",
+         "Reads the first tile layer, or the one named. Orthogonal maps of 8 x 8 tiles, 1 to 255\n"
+         "cells a side, data in CSV, XML or Base64 (uncompressed, zlib or gzip), cells from one\n"
+         "tileset; gid 0 becomes tile 0. The name is the map property \"name\", else IN's file\n"
+         "name without its extension. Anything else is refused and nothing is written.",
+         LayerOptions, CheckTwoPaths, RunFromTmx},
     };
     return verbs;
 }

@@ -1,42 +1,13 @@
 #include "map/map_export.h"
 #include "shell/file_commands.h"
+#include "tests/cli_run.h"
 #include "tests/shell_fixture.h"
 #include "tests/test_support.h"
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QProcess>
 
 namespace {
-
-struct CliRun {
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// The environment of a build script on a machine without a display.
-QProcessEnvironment NoDisplay() {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    return env;
-}
-
-CliRun RunProgram(const QString& program, const QStringList& args) {
-    QProcess process;
-    process.setProcessEnvironment(NoDisplay());
-    process.start(program, args);
-    EXPECT_TRUE(process.waitForFinished(30000));
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "crashed";
-    return CliRun{process.exitCode(), process.readAllStandardOutput(),
-                  process.readAllStandardError()};
-}
-
-CliRun RunCli(const QStringList& args) {
-    return RunProgram(QStringLiteral(BRINDLE_CLI), args);
-}
 
 // A 12 x 8 map whose left half is tile 1 and right half tile 2.
 QByteArray TwoTilesMap(const QByteArray& name = "Two Tiles") {
