@@ -1,5 +1,6 @@
 #include "project/ini_document.h"
 
+#include "io/error.h"
 #include "project/project_file.h"
 
 #include <QFile>
@@ -315,13 +316,13 @@ bool IniOpen(IniDocument& doc, const QString& fileName) {
     return true;
 }
 
-bool IniCreate(IniDocument& doc, const QString& fileName) {
+bool IniCreate(IniDocument& doc, const QString& fileName, QString* error) {
     IniClose(doc);
     if (QFileInfo(fileName).isDir())
-        return false;
+        return Fail(error, QStringLiteral("Is a folder"));
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
+        return Fail(error, file.errorString());
     file.close();
     doc.isOpen = true;
     doc.path = fileName;
@@ -409,11 +410,11 @@ QByteArray IniSerialize(const IniDocument& doc) {
     return out;
 }
 
-bool IniClose(IniDocument& doc) {
+bool IniClose(IniDocument& doc, QString* error) {
     bool written = true;
     // A file opened for reading only is never replaced, even where its folder would allow it.
     if (doc.isOpen && doc.modified && !doc.writeDenied)
-        written = ReplaceFileAtomically(doc.path, IniSerialize(doc));
+        written = WriteProjectFile(doc.path, IniSerialize(doc), error);
     doc = IniDocument{};
     return written;
 }

@@ -45,11 +45,12 @@ void ReadAttacks(IniDocument& ini, AttackTable& attacks) {
 
 } // namespace
 
-bool LoadProjectDatabase(ProjectSettings& settings, AttackTable& attacks, const QString& folder) {
+bool LoadProjectDatabase(ProjectSettings& settings, AttackTable& attacks, const QString& folder,
+                         QString* error) {
     const QString path = DatabasePath(folder);
     IniDocument ini;
     if (!IniOpen(ini, path)) {
-        if (!IniCreate(ini, path))
+        if (!IniCreate(ini, path, error))
             return false;
         WriteDefaultDatabase(ini);
     }
@@ -64,7 +65,7 @@ bool LoadProjectDatabase(ProjectSettings& settings, AttackTable& attacks, const 
     if (IniSelectGroup(ini, "Attacks"))
         ReadAttacks(ini, attacks);
     // Writes the default lines when they were just made; an existing file stays untouched.
-    return IniClose(ini);
+    return IniClose(ini, error);
 }
 
 bool WriteProjectSettings(const ProjectSettings& settings, const QString& folder) {
