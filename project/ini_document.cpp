@@ -191,8 +191,10 @@ void IniKeyIndex::build(const std::vector<IniLine>& lines, int begin, int end, I
     size_t count = 0;
     for (int i = begin; i < end; ++i)
         count += lines[size_t(i)].kind == kind;
+    // At most three quarters full: short probes, and half the memory of a half-full table,
+    // which counts once the lines of a large file no longer fit in the caches.
     size_t capacity = 8;
-    while (capacity < 2 * count)
+    while (capacity < count + count / 3 + 1)
         capacity *= 2;
     slots_.assign(capacity, Slot{0, -1});
     first_.assign(size_t(std::max(0, end - begin)), 0);

@@ -39,6 +39,7 @@ class AttackTable {
     // The record under `key`, or null; never adds one.
     const AttackRecord* find(const QByteArray& key) const;
     qsizetype size() const { return records_.size(); }
+    void reserve(qsizetype records) { records_.reserve(records); }
     void clear() { records_.clear(); }
 
   private:
