@@ -5,6 +5,7 @@
 #include "map/map_file.h"
 #include "map/map_texts.h"
 #include "map/tmx_format.h"
+#include "project/settings_include.h"
 #include "view/editor.h"
 #include "view/render.h"
 #include "view/screenshot.h"
@@ -290,9 +291,33 @@ int RunFromTmx(const QCommandLineParser& parser, CliOutput& output) {
     return kCliSuccess;
 }
 
+// settings: settings.inc from data.ini, both in the working directory
+
+QList<QCommandLineOption> NoOptions() {
+    return {};
+}
+
+QString CheckSettings(const QCommandLineParser& parser) {
+    return CountUsage(parser, 0, 0);
+}
+
+int RunSettings(const QCommandLineParser&, CliOutput& output) {
+    SettingsIncludeFailure failure;
+    if (RegenerateSettingsInclude(QString(), &failure))
+        return kCliSuccess;
+    const bool database = failure.file == SettingsIncludeFailure::File::Database;
+    Failure(output, QStringLiteral("OpenFile() error"),
+            database ? QStringLiteral("Can't read or create the project database.")
+                     : QStringLiteral("Can't write settings."),
+            failure.path, failure.reason);
+    return kCliFailure;
+}
+
 QString VerbUsage(const Verb& verb) {
-    return QStringLiteral("usage: %1 %2 %3\n")
-        .arg(kTool, QString::fromLatin1(verb.name), QString::fromLatin1(verb.arguments));
+    return QStringLiteral("usage: %1 %2 %3")
+               .arg(kTool, QString::fromLatin1(verb.name), QString::fromLatin1(verb.arguments))
+               .trimmed() +
+           QStringLiteral("\n");
 }
 
 QString VerbHelp(const Verb& verb) {
@@ -316,11 +341,15 @@ QString VerbHelp(const Verb& verb) {
 
 QString ToolUsage() {
     QString usage;
-    for (const Verb& verb : Verbs())
+    for (const Verb& verb : Verbs()) {
         usage +=
-            QStringLiteral("%1 %2 %3 %4\n")
+            QStringLiteral("%1 %2 %3 %4")
                 .arg(usage.isEmpty() ? QStringLiteral("usage:") : QStringLiteral("      "), kTool,
                      QString::fromLatin1(verb.name), QString::fromLatin1(verb.arguments));
+        while (usage.endsWith(QLatin1Char(' '))) // a verb without arguments
+            usage.chop(1);
+        usage += QLatin1Char('\n');
+    }
     usage += QStringLiteral("       %1 VERB --help | --help | --version\n").arg(kTool);
     return usage;
 }
@@ -371,6 +400,10 @@ const QList<Verb>& Verbs() {
          "tileset; gid 0 becomes tile 0. The name is the map property \"name\", else IN's file\n"
          "name without its extension. Anything else is refused and nothing is written.",
          LayerOptions, CheckTwoPaths, RunFromTmx},
+        {"settings", "Write settings.inc from data.ini, as Ok in Project parameters does.", "",
+         "Both files are in the working directory. A missing data.ini is first created with its\n"
+         "default lines, as the editor does at start-up; an existing one is only read.",
+         NoOptions, CheckSettings, RunSettings},
     };
     return verbs;
 }

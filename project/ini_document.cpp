@@ -1,5 +1,6 @@
 #include "project/ini_document.h"
 
+#include "io/error.h"
 #include "project/project_file.h"
 
 #include <QFile>
@@ -190,8 +191,10 @@ void IniKeyIndex::build(const std::vector<IniLine>& lines, int begin, int end, I
     size_t count = 0;
     for (int i = begin; i < end; ++i)
         count += lines[size_t(i)].kind == kind;
+    // At most three quarters full: short probes, and half the memory of a half-full table,
+    // which counts once the lines of a large file no longer fit in the caches.
     size_t capacity = 8;
-    while (capacity < 2 * count)
+    while (capacity < count + count / 3 + 1)
         capacity *= 2;
     slots_.assign(capacity, Slot{0, -1});
     first_.assign(size_t(std::max(0, end - begin)), 0);
@@ -315,13 +318,13 @@ bool IniOpen(IniDocument& doc, const QString& fileName) {
     return true;
 }
 
-bool IniCreate(IniDocument& doc, const QString& fileName) {
+bool IniCreate(IniDocument& doc, const QString& fileName, QString* error) {
     IniClose(doc);
     if (QFileInfo(fileName).isDir())
-        return false;
+        return Fail(error, QStringLiteral("Is a folder"));
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
+        return Fail(error, file.errorString());
     file.close();
     doc.isOpen = true;
     doc.path = fileName;
@@ -409,11 +412,11 @@ QByteArray IniSerialize(const IniDocument& doc) {
     return out;
 }
 
-bool IniClose(IniDocument& doc) {
+bool IniClose(IniDocument& doc, QString* error) {
     bool written = true;
     // A file opened for reading only is never replaced, even where its folder would allow it.
     if (doc.isOpen && doc.modified && !doc.writeDenied)
-        written = ReplaceFileAtomically(doc.path, IniSerialize(doc));
+        written = WriteProjectFile(doc.path, IniSerialize(doc), error);
     doc = IniDocument{};
     return written;
 }

@@ -73,8 +73,9 @@ struct IniDocument {
 // Reads the whole file. Opens it for reading and writing, or else for reading only (then
 // nothing written is ever saved). Fails only when the file cannot be opened at all.
 bool IniOpen(IniDocument& doc, const QString& fileName);
-// Creates the file, emptying an existing one, and starts with no lines.
-bool IniCreate(IniDocument& doc, const QString& fileName);
+// Creates the file, emptying an existing one, and starts with no lines. On failure `error`
+// (when given) receives the system's reason.
+bool IniCreate(IniDocument& doc, const QString& fileName, QString* error = nullptr);
 // Makes a group current; an empty name selects the top section. An absent group becomes
 // pending: reads give their defaults and the next write appends the group at the end.
 bool IniSelectGroup(IniDocument& doc, const QByteArray& name);
@@ -88,8 +89,9 @@ QByteArray IniReadText(IniDocument& doc, const QByteArray& key, const QByteArray
 int32_t IniReadInteger(IniDocument& doc, const QByteArray& key, int32_t fallback);
 // Writes the file back when something was written and the file may be written, then forgets
 // everything. The file is replaced atomically: a failed rewrite leaves the old bytes. Returns
-// false only when a rewrite was due and failed (the changes are then lost).
-bool IniClose(IniDocument& doc);
+// false only when a rewrite was due and failed (the changes are then lost), with the system's
+// reason in `error` when given.
+bool IniClose(IniDocument& doc, QString* error = nullptr);
 
 // The bytes IniClose writes for the current lines.
 QByteArray IniSerialize(const IniDocument& doc);

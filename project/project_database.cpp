@@ -3,6 +3,8 @@
 #include "project/ini_document.h"
 #include "project/project_file.h"
 
+#include <algorithm>
+
 const AttackRecord* AttackTable::find(const QByteArray& key) const {
     const auto it = records_.constFind(key);
     return it == records_.constEnd() ? nullptr : &*it;
@@ -28,6 +30,10 @@ void WriteDefaultDatabase(IniDocument& ini) {
 }
 
 void ReadAttacks(IniDocument& ini, AttackTable& attacks) {
+    // Room for the records the count asks for, so the table is not grown step by step.
+    const int32_t count = IniReadInteger(ini, "Attacks number", 0);
+    if (count >= 0)
+        attacks.reserve(attacks.size() + std::min(count, kMaxAttackRecords - 1) + 1);
     // The count is read again before every pass; N stores N + 1 records, below the bound.
     for (int32_t i = 0; i < kMaxAttackRecords && i <= IniReadInteger(ini, "Attacks number", 0);
          ++i) {
@@ -45,11 +51,12 @@ void ReadAttacks(IniDocument& ini, AttackTable& attacks) {
 
 } // namespace
 
-bool LoadProjectDatabase(ProjectSettings& settings, AttackTable& attacks, const QString& folder) {
+bool LoadProjectDatabase(ProjectSettings& settings, AttackTable& attacks, const QString& folder,
+                         QString* error) {
     const QString path = DatabasePath(folder);
     IniDocument ini;
     if (!IniOpen(ini, path)) {
-        if (!IniCreate(ini, path))
+        if (!IniCreate(ini, path, error))
             return false;
         WriteDefaultDatabase(ini);
     }
@@ -64,7 +71,7 @@ bool LoadProjectDatabase(ProjectSettings& settings, AttackTable& attacks, const 
     if (IniSelectGroup(ini, "Attacks"))
         ReadAttacks(ini, attacks);
     // Writes the default lines when they were just made; an existing file stays untouched.
-    return IniClose(ini);
+    return IniClose(ini, error);
 }
 
 bool WriteProjectSettings(const ProjectSettings& settings, const QString& folder) {

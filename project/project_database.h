@@ -39,6 +39,7 @@ class AttackTable {
     // The record under `key`, or null; never adds one.
     const AttackRecord* find(const QByteArray& key) const;
     qsizetype size() const { return records_.size(); }
+    void reserve(qsizetype records) { records_.reserve(records); }
     void clear() { records_.clear(); }
 
   private:
@@ -66,9 +67,10 @@ QString DatabasePath(const QString& folder = QString());
 // Reads data.ini into `settings` and `attacks`, first creating it with its eleven default
 // lines when it cannot be opened. A count N in "Attacks number" stores the records "0" to
 // "N" (at most kMaxAttackRecords of them); a negative count stores none. Returns false when
-// data.ini could neither be read nor created (then nothing was changed).
+// data.ini could neither be read nor created (then nothing was changed) or its default lines
+// could not be written, with the system's reason in `error` when given.
 bool LoadProjectDatabase(ProjectSettings& settings, AttackTable& attacks,
-                         const QString& folder = QString());
+                         const QString& folder = QString(), QString* error = nullptr);
 
 // Writes the settings into the group "Project" of an existing data.ini. Nothing is written
 // when the file cannot be opened or has no group "Project". Returns whether the file now

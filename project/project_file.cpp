@@ -1,28 +1,12 @@
 #include "project/project_file.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QSaveFile>
+#include "io/safe_file.h"
 
-bool ReplaceFileAtomically(const QString& path, const QByteArray& bytes) {
-    if (path.isEmpty())
-        return false;
-    const QFileInfo info(path);
-    // Renaming over a folder fails anyway; renaming over a read-only file would succeed,
-    // yet such a file must not be replaced.
-    if (info.isDir() || (info.exists() && !info.isWritable()))
-        return false;
-    QSaveFile file(path);
-    // Never write in place: a failure must leave the old file as it was.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        file.cancelWriting();
-        file.commit();
-        return false;
-    }
-    return file.commit();
+#include <QDir>
+
+bool WriteProjectFile(const QString& path, const QByteArray& bytes, QString* error) {
+    return WriteFileSafely(
+        path, [&bytes](QIODevice& file) { return file.write(bytes) == bytes.size(); }, error);
 }
 
 QString ProjectFilePath(const QString& folder, const QString& name) {

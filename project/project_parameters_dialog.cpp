@@ -11,12 +11,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyleOptionComplex>
 #include <QWheelEvent>
 #include <algorithm>
+#include <qdrawutil.h>
 
 namespace {
 
@@ -66,12 +68,46 @@ class ArrowSpinBox : public QSpinBox {
     void wheelEvent(QWheelEvent* event) override { event->ignore(); }
 };
 
+// The caption sits on the frame's top line, which runs through the middle of the caption's
+// height. Styles draw a group box's line below its title, through the controls under it.
+class SettingsFrame : public QGroupBox {
+  public:
+    using QGroupBox::QGroupBox;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QFontMetrics fm = fontMetrics();
+        const QRect caption(6, 0, fm.horizontalAdvance(title()) + 4, fm.height());
+        qDrawShadeRect(&painter, rect().adjusted(0, caption.height() / 2, 0, 0), palette(), true,
+                       1);
+        painter.fillRect(caption, palette().window());
+        style()->drawItemText(&painter, caption, Qt::AlignCenter, palette(), isEnabled(), title(),
+                              QPalette::WindowText);
+    }
+};
+
+// The labels are as wide as their texts in Tahoma; a wider face standing in for it is
+// condensed just enough for the whole text to show.
+void FitTextToWidth(QLabel* label) {
+    const int available = label->contentsRect().width();
+    QFont font = label->font();
+    for (int stretch = 100; stretch > 50; stretch -= 2) {
+        font.setStretch(stretch);
+        if (QFontMetrics(font).horizontalAdvance(label->text()) <= available)
+            break;
+    }
+    if (font.stretch() != 100)
+        label->setFont(font);
+}
+
 QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, QRect geometry,
                  Qt::Alignment alignment) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
     label->setGeometry(geometry);
     label->setAlignment(alignment | Qt::AlignVCenter);
+    FitTextToWidth(label);
     return label;
 }
 
@@ -86,7 +122,7 @@ ProjectParametersDialog::ProjectParametersDialog(QWidget* owner, const ProjectSe
     setFixedSize(320, 106);
     setModal(true);
 
-    auto* frame = new QGroupBox(QStringLiteral("New game settings"), this);
+    auto* frame = new SettingsFrame(QStringLiteral("New game settings"), this);
     frame->setObjectName(QStringLiteral("SettingsFrame"));
     frame->setGeometry(1, 1, 318, 104);
 

@@ -66,23 +66,24 @@ QByteArray SettingsIncludeText(const ProjectSettings& settings, const QString& f
     return bytes;
 }
 
-bool WriteSettingsInclude(const ProjectSettings& settings, const QString& folder) {
-    return ReplaceFileAtomically(SettingsIncludePath(folder),
-                                 SettingsIncludeText(settings, folder));
+bool WriteSettingsInclude(const ProjectSettings& settings, const QString& folder, QString* error) {
+    return WriteProjectFile(SettingsIncludePath(folder), SettingsIncludeText(settings, folder),
+                            error);
 }
 
-bool RegenerateSettingsInclude(const QString& folder, QString* reason) {
+bool RegenerateSettingsInclude(const QString& folder, SettingsIncludeFailure* failure) {
+    using File = SettingsIncludeFailure::File;
+    const auto fail = [failure](File file, const QString& path, const QString& reason) {
+        if (failure)
+            *failure = SettingsIncludeFailure{file, path, reason};
+        return false;
+    };
     ProjectSettings settings;
     AttackTable attacks;
-    if (!LoadProjectDatabase(settings, attacks, folder)) {
-        if (reason)
-            *reason = QStringLiteral("Can't read or create \"%1\"").arg(DatabasePath(folder));
-        return false;
-    }
-    if (!WriteSettingsInclude(settings, folder)) {
-        if (reason)
-            *reason = QStringLiteral("Can't write \"%1\"").arg(SettingsIncludePath(folder));
-        return false;
-    }
+    QString reason;
+    if (!LoadProjectDatabase(settings, attacks, folder, &reason))
+        return fail(File::Database, DatabasePath(folder), reason);
+    if (!WriteSettingsInclude(settings, folder, &reason))
+        return fail(File::Include, SettingsIncludePath(folder), reason);
     return true;
 }

@@ -19,9 +19,19 @@ QString ResolveProjectPath(const QByteArray& stored, const QString& folder = QSt
 // name line when that map can be read, and the direction line without a line end.
 QByteArray SettingsIncludeText(const ProjectSettings& settings, const QString& folder = QString());
 
-// Replaces settings.inc atomically with SettingsIncludeText. Returns whether it was written.
-bool WriteSettingsInclude(const ProjectSettings& settings, const QString& folder = QString());
+// Replaces settings.inc atomically with SettingsIncludeText. Returns whether it was written,
+// with the system's reason in `error` on failure when given.
+bool WriteSettingsInclude(const ProjectSettings& settings, const QString& folder = QString(),
+                          QString* error = nullptr);
+
+// Which file RegenerateSettingsInclude could not read or write, and why.
+struct SettingsIncludeFailure {
+    enum class File { Database, Include };
+    File file = File::Database;
+    QString path;   // data.ini or settings.inc, as given to the system
+    QString reason; // in the system's words
+};
 
 // What a game's build runs without a display: reads (or creates) data.ini, then writes
-// settings.inc, both in `folder`. On failure returns false with the reason in `reason`.
-bool RegenerateSettingsInclude(const QString& folder, QString* reason = nullptr);
+// settings.inc, both in `folder`. On failure returns false and fills `failure` when given.
+bool RegenerateSettingsInclude(const QString& folder, SettingsIncludeFailure* failure = nullptr);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "map/map_dialog.h"
+#include "project/project_database.h"
+#include "project/project_parameters_dialog.h"
 
 #include <QString>
 #include <functional>
@@ -18,4 +20,12 @@ class Dialogs {
     // open. Returns whether Ok was clicked.
     virtual bool mapDialog(QWidget* parent, const QString& title, const MapDialogValues& initial,
                            const std::function<void(const MapDialogValues&)>& onOk) = 0;
+    // Project parameters: edits `settings`; Ok also writes data.ini and settings.inc in the
+    // working directory. "..." asks `chooseMap` for the start map. Returns whether Ok was
+    // clicked.
+    virtual bool projectParameters(QWidget* parent, ProjectSettings& settings,
+                                   const MapFileChooser& chooseMap) = 0;
+    // The creature list and the attack list, until the user closes them.
+    virtual void creatureList(QWidget* parent) = 0;
+    virtual void attackList(QWidget* parent) = 0;
 };

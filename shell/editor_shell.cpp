@@ -47,8 +47,10 @@ EditorShell::~EditorShell() {
 }
 
 bool EditorShell::StartUp() {
-    // Every piece of editing state starts at its start value.
+    // Every piece of editing state starts at its start value, the attack table empty.
     editor_ = Editor{};
+    projectSettings_ = ProjectSettings{};
+    attacks_.clear();
 
     window_ = std::make_unique<MainWindow>();
     window_->resize(800, 500);
@@ -80,7 +82,8 @@ bool EditorShell::StartUp() {
     connect(workspace_.get(), &Workspace::pickerCanvasEvent, this, &EditorShell::HandlePickerEvent);
     InstallUndoKeys(*this);
 
-    // The project database is read here once the project subsystem exists.
+    // The project database: created with its defaults when missing. Its failures are silent.
+    LoadProjectDatabase(projectSettings_, attacks_);
 
     if (!LoadTileset(kTilesetPath, editor_.tileset)) {
         Notify(prompter_, kTilesetFailedTitle, TilesetFailedText(kTilesetPath));
@@ -258,7 +261,7 @@ void EditorShell::HandleCommand(int id) {
     case CommandId::ProjectParameters:
     case CommandId::CreaturesEditor:
     case CommandId::AttacksEditor:
-        // The project dialog and the list windows come with the project subsystem.
+        RunProjectWindow(CommandId(id));
         break;
     case CommandId::About:
         Notify(prompter_, kAboutTitle, AboutText());
@@ -409,6 +412,24 @@ void EditorShell::RunMapParametersDialog() {
             // A map that was not read back is never left marked saved.
             editor_.docState = readBack ? DocumentState::Saved : DocumentState::Unsaved;
         });
+}
+
+void EditorShell::RunProjectWindow(CommandId id) {
+    window_->setEnabled(false);
+    if (id == CommandId::ProjectParameters) {
+        // "..." is an open-file dialog like the editor's others.
+        const MapFileChooser chooseMap = [this](const QString& title, const QString& startFolder,
+                                                const QString& label, const QString& pattern) {
+            return prompter_.openFile(title, startFolder, FileFilter{label, pattern});
+        };
+        dialogs_.projectParameters(window_.get(), projectSettings_, chooseMap);
+    } else if (id == CommandId::CreaturesEditor) {
+        dialogs_.creatureList(window_.get());
+    } else {
+        dialogs_.attackList(window_.get());
+    }
+    window_->setEnabled(true);
+    window_->activateWindow();
 }
 
 int RunEditorSession(Prompter& prompter, Dialogs& dialogs, const QStringList& arguments) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "project/project_database.h"
 #include "shell/commands.h"
 #include "shell/dialogs.h"
 #include "shell/prompter.h"
@@ -43,6 +44,9 @@ class EditorShell : public QObject {
     void SaveCurrentMap();
     void RunNewMapDialog();
     void RunMapParametersDialog();
+    // Project parameters, the creature list or the attack list (commands 12 to 14), with the
+    // main window disabled while it runs.
+    void RunProjectWindow(CommandId id);
     // Save follows the document: enabled exactly while the map is unsaved.
     void UpdateSaveCommand();
 
@@ -53,6 +57,8 @@ class EditorShell : public QObject {
     MainWindow* window() const { return window_.get(); }
     Workspace* workspace() const { return workspace_.get(); }
     QFont controlFont() const { return controlFont_; }
+    ProjectSettings& projectSettings() { return projectSettings_; }
+    const AttackTable& attacks() const { return attacks_; }
 
   private:
     void SetCommandEnabled(CommandId id, bool enabled);
@@ -69,6 +75,9 @@ class EditorShell : public QObject {
     void LeaveLoopWhenIdle();
 
     Editor editor_;
+    // The new-game settings and the attacks, read from data.ini at start-up.
+    ProjectSettings projectSettings_;
+    AttackTable attacks_;
     Prompter& prompter_;
     Dialogs& dialogs_;
     std::unique_ptr<MainWindow> window_;

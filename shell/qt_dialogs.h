@@ -7,4 +7,8 @@ class QtDialogs : public Dialogs {
   public:
     bool mapDialog(QWidget* parent, const QString& title, const MapDialogValues& initial,
                    const std::function<void(const MapDialogValues&)>& onOk) override;
+    bool projectParameters(QWidget* parent, ProjectSettings& settings,
+                           const MapFileChooser& chooseMap) override;
+    void creatureList(QWidget* parent) override;
+    void attackList(QWidget* parent) override;
 };

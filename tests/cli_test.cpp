@@ -98,6 +98,8 @@ TEST_F(CliTest, UsageIsCheckedBeforeAnyFileIsTouched) {
         {{"screenshot", "missing.map", "out.png", "--tileset"}, "usage: brindle-cli screenshot"},
         {{"info"}, "usage: brindle-cli info MAP"},
         {{"info", "missing.map", "more.map"}, "too many arguments"},
+        {{"settings", "extra"}, "too many arguments"},
+        {{"settings", "--frob"}, "usage: brindle-cli settings\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -112,9 +114,9 @@ TEST_F(CliTest, UsageIsCheckedBeforeAnyFileIsTouched) {
 TEST_F(CliTest, HelpForTheToolAndEachVerbAndTheVersion) {
     QByteArray out;
     ASSERT_EQ(Run({"--help"}, &out), 0);
-    for (const char* verb : {"export", "screenshot", "info"})
+    for (const char* verb : {"export", "screenshot", "info", "settings"})
         EXPECT_TRUE(out.contains(QByteArray("  ") + verb)) << verb;
-    for (const char* verb : {"export", "screenshot", "info"}) {
+    for (const char* verb : {"export", "screenshot", "info", "settings"}) {
         ASSERT_EQ(Run({verb, "--help"}, &out), 0) << verb;
         EXPECT_TRUE(out.startsWith(QByteArray("usage: brindle-cli ") + verb)) << out.toStdString();
         EXPECT_TRUE(errors.isEmpty());
@@ -189,6 +191,50 @@ TEST_F(CliTest, AFailureLeavesNoPartialFileAndAnExistingOutputUntouched) {
     EXPECT_EQ(ReadAll("old.png"), "old shot");
     EXPECT_EQ(FilesIn(dir.path()),
               (QStringList{"big.map", "damaged.map", "old.png", "old.z80", "tiles.bmp"}));
+}
+
+TEST_F(CliTest, SettingsWritesTheIncludeFromTheDatabaseItCreatesWhenMissing) {
+    QByteArray out;
+    ASSERT_EQ(Run({"settings"}, &out), 0) << errors.toStdString();
+    EXPECT_TRUE(out.isEmpty());
+    EXPECT_TRUE(errors.isEmpty());
+    EXPECT_EQ(ReadAll("data.ini"),
+              "[Project]\r\n; Project settings\r\nNew game map = \r\nNew game X = 0\r\n"
+              "New game Y = 0\r\nNew game offset X = 0\r\nNew game offset Y = 0\r\n"
+              "New game direction = 0\r\n[Attacks]\r\nAttacks number = 0\r\n; Attacks list\r\n");
+    EXPECT_EQ(ReadAll("settings.inc"), "#define new_game_x\t0\r\n#define new_game_y\t0\r\n"
+                                       "#define new_game_offset_x\t0\r\n"
+                                       "#define new_game_offset_y\t0\r\n"
+                                       "#define new_game_direction\tplayer_down");
+    EXPECT_EQ(FilesIn(dir.path()), (QStringList{"data.ini", "settings.inc"}));
+
+    // A hand-edited database is only read; the start map is found through its backslash.
+    const QByteArray database = "[project]\n\nNew game map=map\\two.map\nnew game x = 11\n"
+                                "New game Y =\t7\nNew game offset Y = 24\nNew game direction = 3\n";
+    WriteAll("data.ini", database);
+    ASSERT_TRUE(QDir().mkpath("map"));
+    WriteAll("map/two.map", TwoTilesMap("two"));
+    ASSERT_EQ(Run({"settings"}), 0) << errors.toStdString();
+    EXPECT_EQ(ReadAll("data.ini"), database);
+    EXPECT_EQ(ReadAll("settings.inc"), "#define new_game_x\t88\r\n#define new_game_y\t56\r\n"
+                                       "#define new_game_offset_x\t0\r\n"
+                                       "#define new_game_offset_y\t192\r\n"
+                                       "#define new_game_map\tmap_two\r\n"
+                                       "#define new_game_direction\t(player_right)");
+}
+
+TEST_F(CliTest, SettingsFailsWithTheFileAndTheReason) {
+    ASSERT_TRUE(QDir().mkdir("data.ini"));
+    EXPECT_EQ(Run({"settings"}), 1);
+    EXPECT_EQ(errors, "OpenFile() error: Can't read or create the project database. "
+                      "\"data.ini\": Is a folder\n");
+    EXPECT_FALSE(QFile::exists("settings.inc"));
+
+    ASSERT_TRUE(QDir().rmdir("data.ini"));
+    ASSERT_TRUE(QDir().mkdir("settings.inc"));
+    EXPECT_EQ(Run({"settings"}), 1);
+    EXPECT_EQ(errors, "OpenFile() error: Can't write settings. \"settings.inc\": Is a folder\n");
+    EXPECT_TRUE(QFileInfo("data.ini").isFile()) << "the database was made before";
 }
 
 TEST_F(CliTest, InfoWithATilesetListsTheCellsWithoutATile) {

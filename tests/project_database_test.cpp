@@ -182,8 +182,8 @@ TEST_F(Database, TheDatabaseCanLiveInAnotherFolder) {
 }
 
 TEST_F(Database, RegeneratingTheIncludeInAnEmptyFolderCreatesBothFiles) {
-    QString reason;
-    ASSERT_TRUE(RegenerateSettingsInclude(dir.path(), &reason)) << reason.toStdString();
+    SettingsIncludeFailure failure;
+    ASSERT_TRUE(RegenerateSettingsInclude(dir.path(), &failure)) << failure.reason.toStdString();
     EXPECT_EQ(ReadAll("data.ini"), kDefaultDatabase);
     EXPECT_EQ(ReadAll("settings.inc"), "#define new_game_x\t0\r\n#define new_game_y\t0\r\n"
                                        "#define new_game_offset_x\t0\r\n"
@@ -193,10 +193,14 @@ TEST_F(Database, RegeneratingTheIncludeInAnEmptyFolderCreatesBothFiles) {
 
     ASSERT_TRUE(QDir().mkdir("blocked"));
     ASSERT_TRUE(QDir().mkdir("blocked/data.ini"));
-    EXPECT_FALSE(RegenerateSettingsInclude(path("blocked"), &reason));
-    EXPECT_TRUE(reason.contains("data.ini")) << reason.toStdString();
+    EXPECT_FALSE(RegenerateSettingsInclude(path("blocked"), &failure));
+    EXPECT_EQ(failure.file, SettingsIncludeFailure::File::Database);
+    EXPECT_EQ(failure.path, QDir(path("blocked")).filePath("data.ini"));
+    EXPECT_EQ(failure.reason, "Is a folder");
     ASSERT_TRUE(QFile::remove("settings.inc"));
     ASSERT_TRUE(QDir().mkdir("settings.inc"));
-    EXPECT_FALSE(RegenerateSettingsInclude(dir.path(), &reason));
-    EXPECT_TRUE(reason.contains("settings.inc")) << reason.toStdString();
+    EXPECT_FALSE(RegenerateSettingsInclude(dir.path(), &failure));
+    EXPECT_EQ(failure.file, SettingsIncludeFailure::File::Include);
+    EXPECT_EQ(failure.path, path("settings.inc"));
+    EXPECT_EQ(failure.reason, "Is a folder");
 }

@@ -119,6 +119,14 @@ TEST_F(ParametersDialog, ControlsStandWhereTheyBelongWithTheirRanges) {
         EXPECT_TRUE(Child<QLineEdit>(dialog, "MapField")->isReadOnly());
         for (const char* name : {"XLabel", "YLabel", "OffsetXLabel", "OffsetYLabel"})
             EXPECT_TRUE(Child<QLabel>(dialog, name)->alignment() & Qt::AlignRight) << name;
+        // Whatever face stands in for Tahoma, no label cuts its text.
+        for (const char* name :
+             {"MapLabel", "XLabel", "YLabel", "OffsetXLabel", "OffsetYLabel", "DirectionLabel"}) {
+            const QLabel* label = Child<QLabel>(dialog, name);
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
+                      label->contentsRect().width())
+                << name;
+        }
 
         const std::pair<const char*, int> ranges[] = {
             {"XBox", 11}, {"YBox", 7}, {"OffsetXBox", 20}, {"OffsetYBox", 24}};

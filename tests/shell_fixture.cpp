@@ -18,6 +18,20 @@ bool ScriptedDialogs::mapDialog(QWidget*, const QString& title, const MapDialogV
     return true;
 }
 
+bool ScriptedDialogs::projectParameters(QWidget* parent, ProjectSettings& settings,
+                                        const MapFileChooser& chooseMap) {
+    projectCalls.push_back({"parameters", parent, parent && parent->isEnabled(), settings});
+    return parameters ? parameters(settings, chooseMap) : false;
+}
+
+void ScriptedDialogs::creatureList(QWidget* parent) {
+    projectCalls.push_back({"creatures", parent, parent && parent->isEnabled(), {}});
+}
+
+void ScriptedDialogs::attackList(QWidget* parent) {
+    projectCalls.push_back({"attacks", parent, parent && parent->isEnabled(), {}});
+}
+
 void ShellTest::SetUp() {
     InTempDir::SetUp();
     QDir().mkpath(QStringLiteral("tiles"));

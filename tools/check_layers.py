@@ -18,7 +18,7 @@ ALLOWED = {
     "view": {"io", "map", "view"},
     "project": {"io", "project"},
     "shell": {"io", "map", "view", "project", "shell"},
-    "cli": {"io", "map", "view", "cli"},
+    "cli": {"io", "map", "view", "project", "cli"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 SOURCES = {".h", ".hpp", ".cpp", ".cc"}
