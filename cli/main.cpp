@@ -1,6 +1,7 @@
 // brindle-cli: the editor's file operations without a window, for build scripts.
 #include "map/map_export.h"
 #include "map/map_file.h"
+#include "map/regular_file.h"
 #include "map/safe_file.h"
 #include "view/png_writer.h"
 #include "view/render.h"
@@ -34,6 +35,7 @@ int Usage() {
 } // namespace
 
 int main(int argc, char** argv) {
+    IgnoreFileSizeSignal();
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QFile::decodeName(argv[i]);

@@ -1,6 +1,7 @@
 #include "map/map_file.h"
 
 #include "map/file_primitives.h"
+#include "map/regular_file.h"
 #include "map/safe_file.h"
 
 #include <QFile>
@@ -123,8 +124,7 @@ void LoadMap(Editor& editor, const QString& path) {
     QFile file(path);
     // Parsed aside and committed only once the whole file has been accepted.
     MapDocument read;
-    if (path.isEmpty() || QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly) ||
-        !ReadMapFile(file, read)) {
+    if (!OpenRegularFile(file) || !ReadMapFile(file, read)) {
         Notify(*editor.prompter, kLoadTitle, kLoadText);
         return;
     }
