@@ -2,7 +2,8 @@
 # shellcheck shell=bash
 
 BRINDLE_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libpng-dev zlib1g-dev
-  libsndfile1-dev libasound2-dev libgtest-dev libbenchmark-dev fonts-dejavu-core)
+  libsndfile1-dev libasound2-dev libgtest-dev libbenchmark-dev fonts-dejavu-core
+  clang clang-14 libclang-rt-14-dev)
 
 brindle_missing_packages() {
   local p missing=()
