@@ -10,10 +10,19 @@
 
 namespace {
 
-QString InputPath() {
-    static const QString path =
-        QDir::tempPath() + QStringLiteral("/brindle-fuzz-tileset-%1.bmp").arg(getpid());
+void RemoveInput();
+
+// The file each input is written to, removed when the run ends.
+const QString& InputPath() {
+    static const QString path = [] {
+        std::atexit(RemoveInput);
+        return QDir::tempPath() + QStringLiteral("/brindle-fuzz-tileset-%1.bmp").arg(getpid());
+    }();
     return path;
+}
+
+void RemoveInput() {
+    QFile::remove(InputPath());
 }
 
 } // namespace
