@@ -1,10 +1,10 @@
 #include "map/map_file.h"
 
 #include "io/file_primitives.h"
+#include "io/regular_file.h"
 #include "io/safe_file.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <new>
 #include <vector>
@@ -117,11 +117,9 @@ bool ReadMapFile(QIODevice& device, MapDocument& doc) {
 bool LoadMapFile(const QString& path, MapDocument& doc, QString* error) {
     if (path.isEmpty())
         return Fail(error, QStringLiteral("No file name"));
-    if (QFileInfo(path).isDir())
-        return Fail(error, QStringLiteral("Is a folder"));
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Fail(error, file.errorString());
+    if (!OpenRegularFile(file, error))
+        return false;
     // Parsed aside and committed only once the whole file has been accepted.
     MapDocument read;
     if (!ReadMapFile(file, read)) {

@@ -453,8 +453,6 @@ TEST_F(MapFileTest, WriteFailureKeepsTheOldFile) {
 }
 
 TEST_F(MapFileTest, ReadOnlyTargetIsNotReplaced) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root";
     WriteAll(path("ro.map"), "locked");
     ASSERT_TRUE(QFile::setPermissions(path("ro.map"), QFileDevice::ReadOwner));
     SetKeptMap();

@@ -3,7 +3,8 @@
 
 BRINDLE_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libpng-dev zlib1g-dev
   libsndfile1-dev libasound2-dev libgtest-dev libbenchmark-dev fonts-dejavu-core
-  dpkg-dev file desktop-file-utils lintian man-db tiled python3 make)
+  dpkg-dev file desktop-file-utils lintian man-db tiled python3 make
+  clang clang-14 libclang-rt-14-dev)
 
 brindle_missing_packages() {
   local p missing=()

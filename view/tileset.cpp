@@ -1,6 +1,7 @@
 #include "view/tileset.h"
 
 #include "io/error.h"
+#include "io/regular_file.h"
 
 #include <QFile>
 #include <algorithm>
@@ -18,6 +19,11 @@ constexpr quint32 kBiAlphaBitfields = 6;
 constexpr qint64 kFileHeaderSize = 14;
 constexpr qint64 kCoreHeaderSize = 12; // the old OS/2 header with 16-bit sizes
 constexpr qint64 kInfoHeaderSize = 40;
+
+// The headers, masks and colour table are read from this many bytes at most, and the pixel
+// data must begin within the first kMaxPixelDataStart bytes of the file.
+constexpr qint64 kHeaderBytes = 64 * 1024;
+constexpr qint64 kMaxPixelDataStart = 1024 * 1024;
 
 // Little-endian reads that fail instead of going past the end of the file's bytes.
 class Bytes {
@@ -91,7 +97,10 @@ bool ReadHeader(const Bytes& bytes, BmpHeader& h) {
     }
     h.bitCount = int(bitCount);
     static constexpr int kDepths[] = {1, 4, 8, 16, 24, 32};
-    return h.width > 0 && h.height != 0 && h.rows() <= INT_MAX && h.width <= INT_MAX &&
+    // Within these bounds every size computed from the header below (stride x rows, offsets)
+    // stays far from overflowing.
+    return h.width > 0 && h.height != 0 && h.width <= kMaxTilesetWidth &&
+           h.rows() <= kMaxTilesetHeight && h.width * h.rows() <= kMaxTilesetPixels &&
            std::find(std::begin(kDepths), std::end(kDepths), h.bitCount) != std::end(kDepths);
 }
 
@@ -131,9 +140,9 @@ bool RleComplete(const Bytes& bytes, qint64 pos, const BmpHeader& h) {
     return true;
 }
 
-// Whether the file holds all the pixel data its header announces. The reader of the other
-// depths would otherwise accept a cut-off file and fill the missing rows.
-bool PixelDataComplete(const Bytes& bytes, const BmpHeader& h) {
+// Where the pixel data begins: after the headers, the masks and the colour table, or at the
+// offset the file header gives when that is further.
+qint64 PixelDataStart(const BmpHeader& h) {
     qint64 start = kFileHeaderSize + h.headerSize;
     if (h.headerSize == kInfoHeaderSize && h.compression == kBiBitfields)
         start += 12;
@@ -144,8 +153,18 @@ bool PixelDataComplete(const Bytes& bytes, const BmpHeader& h) {
             h.coloursUsed > 0 ? std::min<qint64>(h.coloursUsed, 256) : qint64(1) << h.bitCount;
         start += colours * (h.headerSize == kCoreHeaderSize ? 3 : 4);
     }
-    start = std::max(start, h.offBits);
-    if (h.compression == kBiRgb || h.compression == kBiBitfields)
+    return std::max(start, h.offBits);
+}
+
+bool Uncompressed(const BmpHeader& h) {
+    return h.compression == kBiRgb || h.compression == kBiBitfields;
+}
+
+// Whether the file holds all the pixel data its header announces. The reader of the other
+// depths would otherwise accept a cut-off file and fill the missing rows.
+bool PixelDataComplete(const Bytes& bytes, const BmpHeader& h) {
+    const qint64 start = PixelDataStart(h);
+    if (Uncompressed(h))
         return bytes.has(start, h.stride() * h.rows());
     if ((h.compression == kBiRle8 && h.bitCount == 8) ||
         (h.compression == kBiRle4 && h.bitCount == 4))
@@ -220,19 +239,57 @@ bool Decode32(const Bytes& bytes, const BmpHeader& h, Tileset& out) {
     return true;
 }
 
+// How many bytes of the file the pixel data can take at most, counted from its start:
+// exactly stride x rows for uncompressed rows, and for RLE no more than 2 bytes a pixel
+// (a run of one pixel) plus an end-of-line mark a row and the end-of-bitmap mark.
+qint64 PixelDataBytes(const BmpHeader& h) {
+    if (Uncompressed(h))
+        return h.stride() * h.rows();
+    if (h.compression == kBiRle8 || h.compression == kBiRle4)
+        return 2 * h.width * h.rows() + 2 * h.rows() + 2;
+    return 4 * h.width * h.rows();
+}
+
+// Reads up to `size` bytes from the file's current position.
+bool ReadBytes(QFile& file, qint64 size, QByteArray& data) {
+    while (size > 0) {
+        const QByteArray chunk = file.read(size);
+        if (chunk.isEmpty())
+            return file.error() == QFileDevice::NoError;
+        data += chunk;
+        size -= chunk.size();
+    }
+    return true;
+}
+
 } // namespace
 
 bool LoadTileset(const QString& path, Tileset& out, QString* error) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!OpenRegularFile(file, error))
+        return false;
+    // The headers first, then only as many bytes as the pixel data they announce can take:
+    // the file's size never decides how much is read.
+    const qint64 fileSize = file.size();
+    QByteArray data;
+    if (!ReadBytes(file, std::min(fileSize, kHeaderBytes), data))
         return Fail(error, file.errorString());
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return Fail(error, file.errorString());
-    const Bytes bytes(data);
     BmpHeader header;
-    if (!ReadHeader(bytes, header))
-        return Fail(error, QStringLiteral("Not a bitmap"));
+    if (!ReadHeader(Bytes(data), header))
+        return Fail(error, QStringLiteral("Not a bitmap, or larger than a tileset may be"));
+    const qint64 start = header.bitCount == 32 ? header.offBits : PixelDataStart(header);
+    if (start > kMaxPixelDataStart)
+        return Fail(error, QStringLiteral("Not a bitmap: its pixels start too far in"));
+    const qint64 end = start + PixelDataBytes(header);
+    // Uncompressed rows that the file is too short to hold: refused without reading on.
+    if ((Uncompressed(header) || header.bitCount == 32) && end > fileSize)
+        return Fail(error, QStringLiteral("Not a bitmap: the file is shorter than its pixels"));
+    const qint64 wanted = std::min(end, fileSize);
+    if (wanted > data.size() && !ReadBytes(file, wanted - data.size(), data))
+        return Fail(error, file.errorString());
+    if (data.size() > wanted)
+        data.truncate(int(wanted));
+    const Bytes bytes(data);
     if (header.bitCount == 32) {
         Tileset result;
         if (!Decode32(bytes, header, result))

@@ -15,6 +15,15 @@ struct Tileset {
     bool hasTile(int32_t t) const { return t >= 0 && t < fullTiles(); }
 };
 
+// The largest tileset accepted: 65,536 tiles in a column 8 pixels wide, or the same number of
+// pixels in a wider image, at most 2,048 pixels wide. A bitmap whose header claims more is
+// refused before any pixel is decoded, whatever its encoding.
+constexpr qint64 kMaxTilesetWidth = 2048;
+constexpr qint64 kMaxTilesetHeight = 65536 * 8;
+constexpr qint64 kMaxTilesetPixels = 8 * kMaxTilesetHeight;
+
 // Loads a BMP of any depth. Returns false (and leaves `out` unchanged) when the file is
-// missing, unreadable or not a bitmap, with the reason in `error`.
+// Loads a BMP of any depth. Returns false (and leaves `out` unchanged) when the file is
+// missing, unreadable, not a regular file, not a bitmap or larger than the bound above, with
+// the reason in `error`.
 bool LoadTileset(const QString& path, Tileset& out, QString* error = nullptr);

@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+"""Writes the seed files of the fuzz targets beside this script. Run it again after adding
+a case; the outputs are committed."""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.join(HERE, "..", "..", "..")
+
+
+def out(target, name, data):
+    folder = os.path.join(HERE, target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+def map_bytes(name, width, height, cells=None, count=None):
+    data = name + b"\r\n" + struct.pack("<ii", width, height)
+    n = width * height if count is None else count
+    for i in range(n):
+        data += struct.pack("<i", cells(i) if cells else i % 7)
+    return data
+
+
+def bmp(width, height, bits, compression=0, palette=(), pixels=b"", header=40):
+    pal = b"".join(struct.pack("<I", c) for c in palette)
+    if header == 12:
+        info = struct.pack("<IHHHH", 12, width, height, 1, bits)
+        pal = b"".join(struct.pack("<I", c)[:3] for c in palette)
+    else:
+        info = struct.pack("<IiiHHIIiiII", header, width, height, 1, bits, compression,
+                           len(pixels), 2835, 2835, len(palette), 0)
+        info += b"\0" * (header - 40)
+    off = 14 + len(info) + len(pal)
+    head = b"BM" + struct.pack("<IHHI", off + len(pixels), 0, 0, off)
+    return head + info + pal + pixels
+
+
+def rows(width, height, bpp_bytes, pixel):
+    stride = (width * bpp_bytes * 8 + 31) // 32 * 4
+    data = b""
+    for y in range(height):
+        row = b"".join(pixel(x, y) for x in range(width))
+        data += row + b"\0" * (stride - len(row))
+    return data
+
+
+# .map files
+maps = {
+    "village.map": open(os.path.join(ROOT, "example", "map", "village.map"), "rb").read(),
+    "small.map": map_bytes(b"Town", 12, 8),
+    "empty_name.map": map_bytes(b"", 3, 2),
+    "lf_name.map": b"Lf\n" + map_bytes(b"", 2, 2)[2:],
+    "nul_name.map": b"Nul\0" + map_bytes(b"", 2, 2)[2:],
+    "name_only.map": b"Only\r\n",
+    "short_cells.map": map_bytes(b"Short", 10, 10, count=37) + b"\x05\x00",
+    "extra_bytes.map": map_bytes(b"Extra", 2, 2) + b"trailing",
+    "negative.map": map_bytes(b"Neg", -1, 5, count=0),
+    "huge_claim.map": map_bytes(b"Huge", 0x7FFFFFFF, 0x7FFFFFFF, count=4),
+    "above_always.map": map_bytes(b"Big", 256, 255, count=2),
+    "minus_one.map": map_bytes(b"Tiles", 4, 1, cells=lambda i: -1 if i % 2 else 0x7FFFFFFF),
+}
+for name, data in maps.items():
+    out("fuzz_map_file", name, data)
+    # The output target: first byte picks the tileset (alpha bit, tile count).
+    for flag in (0x08, 0x0F):
+        out("fuzz_map_output", "%02x_%s" % (flag, name), bytes([flag]) + data)
+
+# Tilesets
+grey = [i * 0x010101 for i in range(256)]
+t = "fuzz_tileset"
+out(t, "tiles.bmp", open(os.path.join(ROOT, "example", "tiles", "tiles.bmp"), "rb").read())
+out(t, "rgb24.bmp", bmp(8, 16, 24, pixels=rows(8, 16, 3, lambda x, y: bytes([x * 30, y * 15, 99]))))
+out(t, "rgb24_topdown.bmp", bmp(8, -16, 24, pixels=rows(8, 16, 3, lambda x, y: bytes([x, y, 9]))))
+out(t, "argb32.bmp", bmp(8, 8, 32, pixels=rows(8, 8, 4, lambda x, y: bytes([x, y, 50, x * 32]))))
+out(t, "xrgb32.bmp", bmp(8, 8, 32, pixels=rows(8, 8, 4, lambda x, y: bytes([x, y, 50, 0]))))
+out(t, "bitfields32.bmp", bmp(8, 8, 32, 3, palette=(0xFF0000, 0xFF00, 0xFF),
+                              pixels=rows(8, 8, 4, lambda x, y: bytes([x, y, 7, 0]))))
+out(t, "v5_alpha32.bmp", bmp(8, 8, 32, 3, pixels=rows(8, 8, 4, lambda x, y: bytes([1, 2, 3, 255])),
+                             header=124)[:54] + struct.pack("<IIII", 0xFF0000, 0xFF00, 0xFF, 0xFF000000)
+    + bmp(8, 8, 32, 3, pixels=rows(8, 8, 4, lambda x, y: bytes([1, 2, 3, 255])), header=124)[70:])
+out(t, "rgb565.bmp", bmp(8, 8, 16, 3, palette=(0xF800, 0x07E0, 0x001F),
+                         pixels=rows(8, 8, 2, lambda x, y: struct.pack("<H", x * 2000 + y))))
+out(t, "rgb555.bmp", bmp(8, 8, 16, pixels=rows(8, 8, 2, lambda x, y: struct.pack("<H", x * 999 + y))))
+out(t, "pal8.bmp", bmp(8, 16, 8, palette=grey, pixels=rows(8, 16, 1, lambda x, y: bytes([x * y]))))
+out(t, "pal4.bmp", bmp(8, 8, 4, palette=grey[:16],
+                       pixels=b"".join(bytes([0x12, 0x34, 0x56, 0x78]) for _ in range(8))))
+out(t, "mono.bmp", bmp(8, 8, 1, palette=(0, 0xFFFFFF), pixels=b"\xAA\0\0\0" * 8))
+out(t, "core_header.bmp", bmp(8, 8, 8, palette=grey, pixels=rows(8, 8, 1, lambda x, y: bytes([x])),
+                              header=12))
+rle8 = b"".join(b"\x08" + bytes([y]) + b"\x00\x00" for y in range(15)) + b"\x00\x03\x01\x02\x03\x00\x00\x02\x02\x01\x00\x01"
+out(t, "rle8.bmp", bmp(8, 16, 8, 1, palette=grey, pixels=rle8))
+out(t, "rle4.bmp", bmp(8, 8, 4, 2, palette=grey[:16],
+                       pixels=b"".join(b"\x08\x12\x00\x00" for _ in range(8)) + b"\x00\x01"))
+out(t, "truncated24.bmp", bmp(8, 16, 24, pixels=rows(8, 16, 3, lambda x, y: b"abc"))[:300])
+# Findings: the 76-byte 32-bit bitmap whose stride x rows overflowed, and the RLE bombs.
+out(t, "finding_overflow32.bmp",
+    bmp(0x7FFFFFFF, -0x7FFFFFFF, 32, pixels=b"\x7f" * 22))
+out(t, "finding_rle8_bomb.bmp", bmp(8, 4000000, 8, 1, palette=grey, pixels=b"\x00\x01"))
+out(t, "finding_rle4_bomb.bmp", bmp(8, 33000000, 4, 2, palette=grey[:16], pixels=b"\x00\x01"))
+out(t, "edge_rle8_at_bound.bmp", bmp(8, 65536 * 8, 8, 1, palette=grey, pixels=b"\x00\x01"))
+out(t, "finding_huge_offset.bmp", bmp(8, 8, 24, pixels=b"") [:10] + struct.pack("<I", 0xFFFFFFF0)
+    + bmp(8, 8, 24, pixels=b"")[14:])
