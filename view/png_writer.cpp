@@ -26,18 +26,22 @@ void FlushDevice(png_structp png) {
         png_error(png, "flush failed");
 }
 
-// Hands the encoder the image's rows one at a time as 8-bit RGB, converting only a few rows
-// at once: no converted copy of the whole image is made.
+// Hands the encoder the picture's rows one at a time as 8-bit RGB, converting only a few rows
+// at once: no converted copy of the whole picture is made. The rows come either as
+// Format_RGB32 rows from `rgb32`, or from `image` in any format.
 class RowSource {
   public:
-    explicit RowSource(const QImage& image) : image_(image) {
-        rgb_.resize(size_t(image.width()) * 3);
+    RowSource(int width, const Rgb32Rows& rgb32) : width_(width), rgb32_(&rgb32) {
+        rgb_.resize(size_t(width) * 3);
     }
+    explicit RowSource(const QImage& image) : width_(image.width()), image_(&image) {}
     png_bytep row(int y) {
-        if (image_.format() == QImage::Format_RGB32) {
-            const auto* source = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
+        if (rgb32_) {
+            const QRgb* source = (*rgb32_)(y);
+            if (!source)
+                return nullptr;
             png_bytep target = rgb_.data();
-            for (int x = 0; x < image_.width(); ++x) {
+            for (int x = 0; x < width_; ++x) {
                 *target++ = png_byte(qRed(source[x]));
                 *target++ = png_byte(qGreen(source[x]));
                 *target++ = png_byte(qBlue(source[x]));
@@ -47,7 +51,7 @@ class RowSource {
         // Other formats go through the toolkit's conversion, a band of rows at a time.
         if (band_.isNull() || y < bandTop_ || y >= bandTop_ + band_.height()) {
             bandTop_ = y;
-            band_ = image_.copy(0, y, image_.width(), std::min(kBandRows, image_.height() - y))
+            band_ = image_->copy(0, y, width_, std::min(kBandRows, image_->height() - y))
                         .convertToFormat(QImage::Format_RGB888);
             if (band_.isNull())
                 return nullptr;
@@ -57,7 +61,9 @@ class RowSource {
 
   private:
     static constexpr int kBandRows = 16;
-    const QImage& image_;
+    const int width_;
+    const Rgb32Rows* rgb32_ = nullptr;
+    const QImage* image_ = nullptr;
     std::vector<png_byte> rgb_;
     QImage band_;
     int bandTop_ = 0;
@@ -103,6 +109,20 @@ bool EncodeRows(QIODevice& out, png_uint_32 width, png_uint_32 height, RowSource
 bool WritePng(QIODevice& out, const QImage& image) {
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         return false;
+    if (image.format() == QImage::Format_RGB32) {
+        // The rows as they are: what the map's picture always is.
+        const Rgb32Rows rows = [&image](int y) {
+            return reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        };
+        return WritePngRows(out, image.width(), image.height(), rows);
+    }
     RowSource source(image);
     return EncodeRows(out, png_uint_32(image.width()), png_uint_32(image.height()), source);
+}
+
+bool WritePngRows(QIODevice& out, int width, int height, const Rgb32Rows& rows) {
+    if (width <= 0 || height <= 0 || !rows)
+        return false;
+    RowSource source(width, rows);
+    return EncodeRows(out, png_uint_32(width), png_uint_32(height), source);
 }
