@@ -125,6 +125,9 @@ TEST(PngWriterTest, WritesUnfilteredRgbRowsInOnlyTheNeededChunks) {
         {"gradient", gradient},
         {"single pixel", single},
         {"noise over several IDAT chunks", NoiseImage(200, 150)},
+        {"rows of 5 pixels", NoiseImage(5, 3)},
+        {"rows of 6 pixels", NoiseImage(6, 3)},
+        {"rows of 10 pixels", NoiseImage(10, 3)},
         {"layer-sized map", MakeTilesetImage(12, 96)},
     };
     for (const auto& c : cases) {

@@ -5,6 +5,9 @@
 #include <csetjmp>
 #include <png.h>
 #include <vector>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -26,6 +29,37 @@ void FlushDevice(png_structp png) {
         png_error(png, "flush failed");
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels at a time: one byte shuffle turns the 16 bytes of blue, green, red and alpha
+// (little-endian QRgb) into 12 of red, green and blue. Each store writes 16 bytes, of which
+// the last 4 are overwritten next, so it stops while they still lie inside the row. Returns
+// the pixels done.
+__attribute__((target("ssse3"))) int PackRgbSsse3(const QRgb* source, int width, png_bytep target) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    int x = 0;
+    for (; x + 6 <= width; x += 4, target += 12) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target), _mm_shuffle_epi8(pixels, order));
+    }
+    return x;
+}
+#endif
+
+// Red, green and blue of `width` pixels, 3 bytes each.
+void PackRgb(const QRgb* source, int width, png_bytep target) {
+    int x = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3)
+        x = PackRgbSsse3(source, width, target);
+#endif
+    for (target += 3 * x; x < width; ++x) {
+        *target++ = png_byte(qRed(source[x]));
+        *target++ = png_byte(qGreen(source[x]));
+        *target++ = png_byte(qBlue(source[x]));
+    }
+}
+
 // Hands the encoder the picture's rows one at a time as 8-bit RGB, converting only a few rows
 // at once: no converted copy of the whole picture is made. The rows come either as
 // Format_RGB32 rows from `rgb32`, or from `image` in any format.
@@ -40,12 +74,7 @@ class RowSource {
             const QRgb* source = (*rgb32_)(y);
             if (!source)
                 return nullptr;
-            png_bytep target = rgb_.data();
-            for (int x = 0; x < width_; ++x) {
-                *target++ = png_byte(qRed(source[x]));
-                *target++ = png_byte(qGreen(source[x]));
-                *target++ = png_byte(qBlue(source[x]));
-            }
+            PackRgb(source, width_, rgb_.data());
             return rgb_.data();
         }
         // Other formats go through the toolkit's conversion, a band of rows at a time.

@@ -277,8 +277,10 @@ bool DrawCellRow(const MapDocument& doc, const Tileset& tileset, int32_t y, QIma
         band.format() != QImage::Format_RGB32 || band.width() != doc.width * 8 ||
         band.height() != 8)
         return false;
-    band.fill(kBlack);
     const TileBlocks tiles = BlocksOf(tileset);
+    // Without alpha every cell covers its pixels, so only a blend sees the black beneath.
+    if (tiles.alpha)
+        band.fill(kBlack);
     uchar* bits = band.bits();
     const qsizetype stride = band.bytesPerLine();
     for (int32_t x = 0; x < doc.width; ++x)
