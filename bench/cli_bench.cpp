@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <vector>
@@ -60,12 +61,25 @@ bool RunCli(const std::vector<std::string>& args) {
     for (std::string& a : copies)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    // What it prints on success (the version) does not go into the benchmark's table.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
         return false;
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A process that only starts and ends: what every verb pays before its work.
+void BM_CliVersion(benchmark::State& state) {
+    for (auto _ : state)
+        if (!RunCli({"--version"}))
+            state.SkipWithError("brindle-cli --version failed");
 }
 
 void BM_CliExport_255x255(benchmark::State& state) {
@@ -116,6 +130,7 @@ void BM_WritePngOfTheScreenshot_255x255(benchmark::State& state) {
 
 } // namespace
 
+BENCHMARK(BM_CliVersion)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CliExport_255x255)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CliScreenshot_255x255)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WritePngOfTheScreenshot_255x255)->Unit(benchmark::kMillisecond)->UseRealTime();

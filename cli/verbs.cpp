@@ -146,16 +146,18 @@ QString CheckScreenshot(const QCommandLineParser& parser) {
 
 int RunScreenshot(const QCommandLineParser& parser, CliOutput& output) {
     const QStringList args = parser.positionalArguments();
-    Editor editor;
-    if (!Load(args[0], editor.doc, output) || !LoadTilesetOption(parser, editor.tileset, output))
+    MapDocument doc;
+    Tileset tileset;
+    if (!Load(args[0], doc, output) || !LoadTilesetOption(parser, tileset, output))
         return kCliFailure;
-    // The picture the editor's view holds for this map, drawn the same way.
-    if (!OpenMapInView(editor)) {
+    // The picture the editor's view holds for this map, drawn the same way, but a row of
+    // cells at a time: the whole picture is never held.
+    if (!LayerSizeFits(doc.width, doc.height)) {
         Failure(output, kScreenshotFailedTitle, kScreenshotFailedText, args[1], kMapTooLargeText);
         return kCliFailure;
     }
     QString reason;
-    if (!WriteScreenshot(args[1], editor.layer, &reason)) {
+    if (!WriteMapScreenshot(args[1], doc, tileset, &reason)) {
         Failure(output, kScreenshotFailedTitle, kScreenshotFailedText, args[1], reason);
         return kCliFailure;
     }

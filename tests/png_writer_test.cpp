@@ -125,6 +125,9 @@ TEST(PngWriterTest, WritesUnfilteredRgbRowsInOnlyTheNeededChunks) {
         {"gradient", gradient},
         {"single pixel", single},
         {"noise over several IDAT chunks", NoiseImage(200, 150)},
+        {"rows of 5 pixels", NoiseImage(5, 3)},
+        {"rows of 6 pixels", NoiseImage(6, 3)},
+        {"rows of 10 pixels", NoiseImage(10, 3)},
         {"layer-sized map", MakeTilesetImage(12, 96)},
     };
     for (const auto& c : cases) {
@@ -163,6 +166,35 @@ TEST(PngWriterTest, DeviceErrorsAndEmptyImagesFail) {
     QBuffer buffer;
     ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
     EXPECT_FALSE(WritePng(buffer, QImage()));
+}
+
+TEST(PngWriterTest, RowsHandedOverOneByOneGiveTheBytesOfTheImage) {
+    const QImage image = NoiseImage(37, 90);
+    QBuffer whole;
+    ASSERT_TRUE(whole.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(WritePng(whole, image));
+    // Each row from a buffer that the next row overwrites, asked for once, top to bottom.
+    std::vector<QRgb> row(37);
+    int next = 0;
+    const Rgb32Rows rows = [&](int y) -> const QRgb* {
+        EXPECT_EQ(y, next++);
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        std::copy(line, line + 37, row.begin());
+        return row.data();
+    };
+    QBuffer byRows;
+    ASSERT_TRUE(byRows.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(WritePngRows(byRows, 37, 90, rows));
+    EXPECT_EQ(next, 90);
+    EXPECT_EQ(byRows.data(), whole.data());
+
+    // A row that cannot be made fails the whole file; so does a picture without pixels.
+    const Rgb32Rows failing = [&](int y) -> const QRgb* { return y < 50 ? row.data() : nullptr; };
+    QBuffer failed;
+    ASSERT_TRUE(failed.open(QIODevice::WriteOnly));
+    EXPECT_FALSE(WritePngRows(failed, 37, 90, failing));
+    EXPECT_FALSE(WritePngRows(failed, 0, 90, rows));
+    EXPECT_FALSE(WritePngRows(failed, 37, 0, rows));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "shell/file_commands.h"
 #include "tests/test_support.h"
+#include "view/render.h"
 #include "view/screenshot.h"
 #include "view/sound.h"
 
@@ -254,6 +255,82 @@ TEST_F(ScreenshotTest, SoundProblemsDoNotStopTheScreenshotAndPrintNothing) {
         ExpectScreenshotAt(QStringLiteral("shot.png"));
     }
     EXPECT_TRUE(prompter.messages().isEmpty());
+}
+
+// The screenshot of a map drawn a row of cells at a time, as brindle-cli writes it.
+class MapScreenshotTest : public InTempDir {
+  protected:
+    // WriteMapScreenshot writes exactly what WriteScreenshot writes of the LayerImage that
+    // opening the map into the view makes.
+    void ExpectSameBytesAsTheOpenedLayer(Editor& editor) {
+        ASSERT_TRUE(OpenMapInView(editor));
+        QString error;
+        ASSERT_TRUE(WriteScreenshot(path("layer.png"), editor.layer, &error))
+            << error.toStdString();
+        ASSERT_TRUE(WriteMapScreenshot(path("rows.png"), editor.doc, editor.tileset, &error))
+            << error.toStdString();
+        const QByteArray expected = ReadAll(path("layer.png"));
+        ASSERT_FALSE(expected.isEmpty());
+        EXPECT_EQ(ReadAll(path("rows.png")), expected);
+    }
+};
+
+TEST_F(MapScreenshotTest, WritesTheBytesOfTheLayerThatOpeningTheMapMakes) {
+    const struct {
+        const char* name;
+        int32_t width, height;
+    } sizes[] = {{"one cell", 1, 1},
+                 {"one column of many rows", 1, 40},
+                 {"one row", 37, 1},
+                 {"wide", 61, 5},
+                 {"square", 24, 24}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.name);
+        Editor editor;
+        editor.tileset.image = MakeTilesetImage(5, 11); // wider than a tile
+        ResetMapDocument(editor.doc, "shot", size.width, size.height);
+        for (int32_t x = 0; x < size.width; ++x)
+            for (int32_t y = 0; y < size.height; ++y)
+                editor.doc.tiles.at(x, y) = (x * 3 + y * 5 + x * y) % 7 - 1; // -1 to 5
+        ExpectSameBytesAsTheOpenedLayer(editor);
+    }
+}
+
+TEST_F(MapScreenshotTest, MissingPartialAndBlendedTilesAreDrawnAsInTheView) {
+    Editor editor;
+    // Tile 0 opaque, tile 1 partly clear, tile 2 only 4 rows high (so missing).
+    QImage tiles(8, 20, QImage::Format_ARGB32);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 8; ++x)
+            tiles.setPixel(x, y,
+                           y < 8    ? qRgba(200, 30 * x, 9 * y, 255)
+                           : y < 16 ? qRgba(0, 40, 255, x < 4 ? 0 : 128)
+                                    : qRgba(10, 250, 10, 255));
+    editor.tileset.image = tiles.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    editor.tileset.hasAlpha = true;
+    ResetMapDocument(editor.doc, "blend", 9, 17);
+    for (int32_t x = 0; x < 9; ++x)
+        for (int32_t y = 0; y < 17; ++y)
+            editor.doc.tiles.at(x, y) = (x + 2 * y) % 5 - 1; // -1 to 3
+    ExpectSameBytesAsTheOpenedLayer(editor);
+    // Cell (2, 0) holds tile 1, blended over the black every cell starts from.
+    QImage saved;
+    ASSERT_TRUE(saved.load(path("rows.png"), "PNG"));
+    EXPECT_EQ(saved.pixel(16 + 1, 1), qRgb(0, 0, 0));
+    EXPECT_NEAR(qBlue(saved.pixel(16 + 6, 1)), 128, 2);
+    EXPECT_EQ(saved.pixel(3 * 8 + 1, 1), qRgb(0, 0, 0)); // (3, 0): tile 2, only 4 rows high
+}
+
+TEST_F(MapScreenshotTest, AMapWithoutPixelsFailsAndLeavesTheOldFile) {
+    WriteAll(path("old.png"), "old shot");
+    Editor editor;
+    editor.tileset.image = MakeTilesetImage(2);
+    ResetMapDocument(editor.doc, "empty", 0, 3);
+    QString error;
+    EXPECT_FALSE(WriteMapScreenshot(path("old.png"), editor.doc, editor.tileset, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(ReadAll(path("old.png")), "old shot");
+    EXPECT_EQ(FilesIn(dir.path()), QStringList{"old.png"});
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 #include <csetjmp>
 #include <png.h>
 #include <vector>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -26,28 +29,58 @@ void FlushDevice(png_structp png) {
         png_error(png, "flush failed");
 }
 
-// Hands the encoder the image's rows one at a time as 8-bit RGB, converting only a few rows
-// at once: no converted copy of the whole image is made.
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels at a time: one byte shuffle turns the 16 bytes of blue, green, red and alpha
+// (little-endian QRgb) into 12 of red, green and blue. Each store writes 16 bytes, of which
+// the last 4 are overwritten next, so it stops while they still lie inside the row. Returns
+// the pixels done.
+__attribute__((target("ssse3"))) int PackRgbSsse3(const QRgb* source, int width, png_bytep target) {
+    const __m128i order = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    int x = 0;
+    for (; x + 6 <= width; x += 4, target += 12) {
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target), _mm_shuffle_epi8(pixels, order));
+    }
+    return x;
+}
+#endif
+
+// Red, green and blue of `width` pixels, 3 bytes each.
+void PackRgb(const QRgb* source, int width, png_bytep target) {
+    int x = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3)
+        x = PackRgbSsse3(source, width, target);
+#endif
+    for (target += 3 * x; x < width; ++x) {
+        *target++ = png_byte(qRed(source[x]));
+        *target++ = png_byte(qGreen(source[x]));
+        *target++ = png_byte(qBlue(source[x]));
+    }
+}
+
+// Hands the encoder the picture's rows one at a time as 8-bit RGB, converting only a few rows
+// at once: no converted copy of the whole picture is made. The rows come either as
+// Format_RGB32 rows from `rgb32`, or from `image` in any format.
 class RowSource {
   public:
-    explicit RowSource(const QImage& image) : image_(image) {
-        rgb_.resize(size_t(image.width()) * 3);
+    RowSource(int width, const Rgb32Rows& rgb32) : width_(width), rgb32_(&rgb32) {
+        rgb_.resize(size_t(width) * 3);
     }
+    explicit RowSource(const QImage& image) : width_(image.width()), image_(&image) {}
     png_bytep row(int y) {
-        if (image_.format() == QImage::Format_RGB32) {
-            const auto* source = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
-            png_bytep target = rgb_.data();
-            for (int x = 0; x < image_.width(); ++x) {
-                *target++ = png_byte(qRed(source[x]));
-                *target++ = png_byte(qGreen(source[x]));
-                *target++ = png_byte(qBlue(source[x]));
-            }
+        if (rgb32_) {
+            const QRgb* source = (*rgb32_)(y);
+            if (!source)
+                return nullptr;
+            PackRgb(source, width_, rgb_.data());
             return rgb_.data();
         }
         // Other formats go through the toolkit's conversion, a band of rows at a time.
         if (band_.isNull() || y < bandTop_ || y >= bandTop_ + band_.height()) {
             bandTop_ = y;
-            band_ = image_.copy(0, y, image_.width(), std::min(kBandRows, image_.height() - y))
+            band_ = image_->copy(0, y, width_, std::min(kBandRows, image_->height() - y))
                         .convertToFormat(QImage::Format_RGB888);
             if (band_.isNull())
                 return nullptr;
@@ -57,7 +90,9 @@ class RowSource {
 
   private:
     static constexpr int kBandRows = 16;
-    const QImage& image_;
+    const int width_;
+    const Rgb32Rows* rgb32_ = nullptr;
+    const QImage* image_ = nullptr;
     std::vector<png_byte> rgb_;
     QImage band_;
     int bandTop_ = 0;
@@ -103,6 +138,20 @@ bool EncodeRows(QIODevice& out, png_uint_32 width, png_uint_32 height, RowSource
 bool WritePng(QIODevice& out, const QImage& image) {
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
         return false;
+    if (image.format() == QImage::Format_RGB32) {
+        // The rows as they are: what the map's picture always is.
+        const Rgb32Rows rows = [&image](int y) {
+            return reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        };
+        return WritePngRows(out, image.width(), image.height(), rows);
+    }
     RowSource source(image);
     return EncodeRows(out, png_uint_32(image.width()), png_uint_32(image.height()), source);
+}
+
+bool WritePngRows(QIODevice& out, int width, int height, const Rgb32Rows& rows) {
+    if (width <= 0 || height <= 0 || !rows)
+        return false;
+    RowSource source(width, rows);
+    return EncodeRows(out, png_uint_32(width), png_uint_32(height), source);
 }

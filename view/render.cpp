@@ -160,21 +160,59 @@ QImage RenderShownView(const Editor& editor, const QRect& rect) {
                           rect);
 }
 
-CellPainter::CellPainter(Editor& editor) : editor_(editor) {
+TileBlocks BlocksOf(const Tileset& tileset) {
+    TileBlocks blocks;
+    blocks.count = tileset.fullTiles();
+    if (blocks.count > 0) {
+        blocks.bits = tileset.image.constBits();
+        blocks.stride = tileset.image.bytesPerLine();
+    }
+    blocks.alpha = tileset.hasAlpha;
+    return blocks;
+}
+
+namespace {
+
+// Tile t over the 8 x 8 pixels at `cellTop` of a Format_RGB32 image with `stride` bytes a line.
+void PaintTile(const TileBlocks& tiles, int32_t t, uchar* cellTop, qsizetype stride) {
+    if (t < 0 || t >= tiles.count) {
+        // No full 8 x 8 block in the tileset: black.
+        for (int row = 0; row < 8; ++row) {
+            auto* target = reinterpret_cast<QRgb*>(cellTop + row * stride);
+            std::fill(target, target + 8, kBlack);
+        }
+        return;
+    }
+    const uchar* sourceTop = tiles.bits + qsizetype(8 * t) * tiles.stride;
+    for (int row = 0; row < 8; ++row) {
+        auto* target = reinterpret_cast<QRgb*>(cellTop + row * stride);
+        const auto* source = reinterpret_cast<const QRgb*>(sourceTop + row * tiles.stride);
+        if (!tiles.alpha) {
+            std::memcpy(target, source, 8 * sizeof(QRgb));
+            continue;
+        }
+        for (int i = 0; i < 8; ++i) {
+            // Premultiplied source over an opaque target.
+            const QRgb s = source[i];
+            const uint ia = 255 - qAlpha(s);
+            const QRgb d = target[i];
+            target[i] =
+                qRgb(qRed(s) + (qRed(d) * ia + 127) / 255, qGreen(s) + (qGreen(d) * ia + 127) / 255,
+                     qBlue(s) + (qBlue(d) * ia + 127) / 255);
+        }
+    }
+}
+
+} // namespace
+
+CellPainter::CellPainter(Editor& editor) : editor_(editor), tiles_(BlocksOf(editor.tileset)) {
     QImage& layer = editor.layer;
-    const Tileset& tileset = editor.tileset;
     if (!layer.isNull()) {
         bits_ = layer.bits();
         stride_ = layer.bytesPerLine();
         columns_ = layer.width() / 8;
         rows_ = layer.height() / 8;
     }
-    tileCount_ = tileset.fullTiles();
-    if (tileCount_ > 0) {
-        tiles_ = tileset.image.constBits();
-        tileStride_ = tileset.image.bytesPerLine();
-    }
-    alpha_ = tileset.hasAlpha;
 }
 
 CellPainter::~CellPainter() {
@@ -188,35 +226,9 @@ void CellPainter::draw(int32_t x, int32_t y) {
     // Cells outside the map, or outside LayerImage, are ignored.
     if (!editor_.doc.contains(x, y) || x >= columns_ || y >= rows_)
         return;
-    const int32_t t = editor_.doc.tiles.at(x, y);
     uchar* cellTop =
         bits_ + qsizetype(8 * y) * stride_ + qsizetype(8 * x) * qsizetype(sizeof(QRgb));
-    if (t < 0 || t >= tileCount_) {
-        // No full 8 x 8 block in the tileset: black.
-        for (int row = 0; row < 8; ++row) {
-            auto* target = reinterpret_cast<QRgb*>(cellTop + row * stride_);
-            std::fill(target, target + 8, kBlack);
-        }
-    } else {
-        const uchar* sourceTop = tiles_ + qsizetype(8 * t) * tileStride_;
-        for (int row = 0; row < 8; ++row) {
-            auto* target = reinterpret_cast<QRgb*>(cellTop + row * stride_);
-            const auto* source = reinterpret_cast<const QRgb*>(sourceTop + row * tileStride_);
-            if (!alpha_) {
-                std::memcpy(target, source, 8 * sizeof(QRgb));
-                continue;
-            }
-            for (int i = 0; i < 8; ++i) {
-                // Premultiplied source over an opaque target.
-                const QRgb s = source[i];
-                const uint ia = 255 - qAlpha(s);
-                const QRgb d = target[i];
-                target[i] = qRgb(qRed(s) + (qRed(d) * ia + 127) / 255,
-                                 qGreen(s) + (qGreen(d) * ia + 127) / 255,
-                                 qBlue(s) + (qBlue(d) * ia + 127) / 255);
-            }
-        }
-    }
+    PaintTile(tiles_, editor_.doc.tiles.at(x, y), cellTop, stride_);
     minX_ = std::min(minX_, x);
     maxX_ = std::max(maxX_, x);
     minY_ = std::min(minY_, y);
@@ -244,16 +256,37 @@ void DrawAllCells(Editor& editor) {
     RefreshView(editor);
 }
 
-QImage BlackLayer(int32_t width, int32_t height) {
+bool LayerSizeFits(int32_t width, int32_t height) {
     if (width < 1 || height < 1)
-        return QImage();
+        return false;
     const int64_t w = int64_t(width) * 8, h = int64_t(height) * 8;
-    if (w > 0x7fffffff / 8 || h > 0x7fffffff / 8)
+    return w <= 0x7fffffff / 8 && h <= 0x7fffffff / 8;
+}
+
+QImage BlackLayer(int32_t width, int32_t height) {
+    if (!LayerSizeFits(width, height))
         return QImage();
-    QImage layer(int(w), int(h), QImage::Format_RGB32);
+    QImage layer(width * 8, height * 8, QImage::Format_RGB32);
     if (!layer.isNull())
         layer.fill(0xff000000);
     return layer;
+}
+
+bool DrawCellRow(const MapDocument& doc, const Tileset& tileset, int32_t y, QImage& band) {
+    if (y < 0 || y >= doc.height || !LayerSizeFits(doc.width, doc.height) ||
+        band.format() != QImage::Format_RGB32 || band.width() != doc.width * 8 ||
+        band.height() != 8)
+        return false;
+    const TileBlocks tiles = BlocksOf(tileset);
+    // Without alpha every cell covers its pixels, so only a blend sees the black beneath.
+    if (tiles.alpha)
+        band.fill(kBlack);
+    uchar* bits = band.bits();
+    const qsizetype stride = band.bytesPerLine();
+    for (int32_t x = 0; x < doc.width; ++x)
+        PaintTile(tiles, doc.tiles.at(x, y), bits + qsizetype(8 * x) * qsizetype(sizeof(QRgb)),
+                  stride);
+    return true;
 }
 
 bool OpenMapInView(Editor& editor) {

@@ -29,6 +29,15 @@ QRect CursorBoxRect(int zoom, Cell cell);
 // full 8 x 8 block in the tileset is drawn black; a tileset with alpha blends over the cell.
 void DrawCell(Editor& editor, int32_t x, int32_t y);
 
+// The tileset's blocks as the drawing reads them: `count` full 8 x 8 tiles from `bits`.
+struct TileBlocks {
+    const uchar* bits = nullptr;
+    qsizetype stride = 0;
+    int count = 0;
+    bool alpha = false;
+};
+TileBlocks BlocksOf(const Tileset& tileset);
+
 // DrawCell for many cells in a row: the images are looked up once. The cells drawn count as
 // changed for the next refresh when the painter goes away.
 class CellPainter {
@@ -44,18 +53,24 @@ class CellPainter {
     uchar* bits_ = nullptr;
     qsizetype stride_ = 0;
     int columns_ = 0, rows_ = 0; // cells that LayerImage has room for
-    const uchar* tiles_ = nullptr;
-    qsizetype tileStride_ = 0;
-    int tileCount_ = 0;
-    bool alpha_ = false;
+    TileBlocks tiles_;
     int32_t minX_ = INT32_MAX, maxX_ = INT32_MIN, minY_ = INT32_MAX, maxY_ = INT32_MIN;
 };
 // Every cell, then RefreshView, which repaints what was drawn.
 void DrawAllCells(Editor& editor);
 
+// Whether a map of this size has pixels and is not too large for a LayerImage.
+bool LayerSizeFits(int32_t width, int32_t height);
+
 // LayerImage for a map of this size: 8 pixels per cell, every pixel black. A null image for
 // a map without pixels or one too large for an image.
 QImage BlackLayer(int32_t width, int32_t height);
+
+// One row of cells of the LayerImage that OpenMapInView makes for `doc`: `band` (8 pixels
+// per cell wide, 8 high, Format_RGB32) is made black and cell row y is drawn into it as
+// DrawAllCells draws it. Returns false, leaving `band` as it was, when the band does not
+// have that size or y is outside the map.
+bool DrawCellRow(const MapDocument& doc, const Tileset& tileset, int32_t y, QImage& band);
 
 // Opens the document into the view: a black LayerImage of its size, the view shown afresh,
 // and every cell drawn (DrawAllCells). Returns false when the map is too large for an image

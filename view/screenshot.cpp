@@ -2,10 +2,33 @@
 
 #include "io/safe_file.h"
 #include "view/png_writer.h"
+#include "view/render.h"
 
 bool WriteScreenshot(const QString& path, const QImage& layer, QString* error) {
     if (layer.isNull())
         return Fail(error, QStringLiteral("The map has no pixels"));
     return WriteFileSafely(
         path, [&layer](QIODevice& out) { return WritePng(out, layer); }, error);
+}
+
+bool WriteMapScreenshot(const QString& path, const MapDocument& doc, const Tileset& tileset,
+                        QString* error) {
+    if (!LayerSizeFits(doc.width, doc.height))
+        return Fail(error, QStringLiteral("The map has no pixels or is too large for an image"));
+    QImage band(doc.width * 8, 8, QImage::Format_RGB32);
+    if (band.isNull())
+        return Fail(error, QStringLiteral("Out of memory"));
+    int32_t bandRow = -1; // the row of cells that `band` holds
+    const Rgb32Rows rows = [&](int y) -> const QRgb* {
+        if (y / 8 != bandRow) {
+            bandRow = y / 8;
+            if (!DrawCellRow(doc, tileset, bandRow, band))
+                return nullptr;
+        }
+        return reinterpret_cast<const QRgb*>(band.constScanLine(y % 8));
+    };
+    return WriteFileSafely(
+        path,
+        [&](QIODevice& out) { return WritePngRows(out, doc.width * 8, doc.height * 8, rows); },
+        error);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "map/map_document.h"
+#include "view/tileset.h"
+
 #include <QImage>
 #include <QString>
 
@@ -7,3 +10,11 @@
 // previous file on failure and leaving no partial file. On failure returns false with the
 // reason in `error`.
 bool WriteScreenshot(const QString& path, const QImage& layer, QString* error = nullptr);
+
+// Writes the screenshot of `doc` freshly opened into the view (OpenMapInView) with `tileset`:
+// the same bytes as WriteScreenshot of that LayerImage, through the same encoder, but drawn
+// and encoded one row of cells at a time, so that the whole LayerImage is never made. Fails
+// like WriteScreenshot, and without touching the file when the map is too large for a
+// LayerImage.
+bool WriteMapScreenshot(const QString& path, const MapDocument& doc, const Tileset& tileset,
+                        QString* error = nullptr);
