@@ -1,16 +1,21 @@
 // A map from bytes with a small tileset: load, assembler export and screenshot, as
 // brindle-cli does them. The first byte picks the tileset: bit 0 an alpha one, bits 1-3 the
-// number of tiles (0 to 7). The rest is the .map file.
+// number of tiles (0 to 7). The rest is the .map file. The screenshot drawn a row of cells at a
+// time must be the bytes of the one made from the whole LayerImage.
 #include "map/map_export.h"
 #include "map/map_file.h"
-#include "shell/editor.h"
+#include "view/editor.h"
 #include "view/png_writer.h"
 #include "view/render.h"
+#include "view/screenshot.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <cstdint>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 
@@ -49,11 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!WriteExportFile(exportOut, editor.doc) || exported.isEmpty())
         std::abort();
 
-    editor.layer = QImage(8 * editor.doc.width, 8 * editor.doc.height, QImage::Format_RGB32);
-    if (editor.layer.isNull())
+    if (!OpenMapInView(editor))
         std::abort();
-    editor.layer.fill(Qt::black);
-    DrawAllCells(editor);
     QByteArray png;
     QBuffer pngOut(&png);
     pngOut.open(QIODevice::WriteOnly);
@@ -62,5 +64,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QImage back = QImage::fromData(png, "PNG");
     if (back.size() != editor.layer.size())
         std::abort();
+
+    static const QString bandPath =
+        QDir::tempPath() + QStringLiteral("/brindle-fuzz-output-%1.png").arg(getpid());
+    if (!WriteMapScreenshot(bandPath, editor.doc, editor.tileset))
+        std::abort();
+    QFile band(bandPath);
+    if (!band.open(QIODevice::ReadOnly) || band.readAll() != png)
+        std::abort();
+    band.close();
+    band.remove();
     return 0;
 }

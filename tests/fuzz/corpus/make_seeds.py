@@ -102,3 +102,40 @@ out(t, "finding_rle4_bomb.bmp", bmp(8, 33000000, 4, 2, palette=grey[:16], pixels
 out(t, "edge_rle8_at_bound.bmp", bmp(8, 65536 * 8, 8, 1, palette=grey, pixels=b"\x00\x01"))
 out(t, "finding_huge_offset.bmp", bmp(8, 8, 24, pixels=b"") [:10] + struct.pack("<I", 0xFFFFFFF0)
     + bmp(8, 8, 24, pixels=b"")[14:])
+
+# data.ini: the default file, attacks, line ends of each kind, a UTF-8 file and odd bytes.
+t = "fuzz_data_ini"
+default = (b"[Project]\r\nNew game map = \r\nNew game X = 0\r\nNew game Y = 0\r\n"
+           b"New game offset X = 0\r\nNew game offset Y = 0\r\nNew game direction = 0\r\n"
+           b"[Attacks]\r\nAttacks number = -1\r\n")
+out(t, "default.ini", default)
+attacks = b"[Attacks]\nAttacks number = 2\n" + b"".join(
+    b"[%d]\nid = %d\nname = Hit %d\ntype = 1\nstate alteration = 0\npp = 5\npower = 9\naccuracy = 99\n"
+    % (i, i, i) for i in range(3))
+out(t, "attacks_lf.ini", b"; the game's data\n[Project]\nNew game map = map\\town.map\n" + attacks)
+out(t, "cr_only.ini", default.replace(b"\r\n", b"\r"))
+out(t, "utf8_bom.ini", b"\xef\xbb\xbf[project]\r\nnew game map = map\\caf\xc3\xa9.map\r\n# note\r\n")
+out(t, "bad_utf8.ini", b"\xef\xbb\xbf[Project]\r\nNew game map = \xff\xfe\r\n")
+out(t, "odd_bytes.ini", b"top = 1\r\n \t \r\n[Project\r\n=\r\n[Attacks]\r\nAttacks number = 2147483647\x00\r\n")
+
+# TMX: the writer's own form, and what Tiled writes in each layer encoding.
+t = "fuzz_tmx"
+head = (b'<?xml version="1.0" encoding="UTF-8"?>\n<map version="1.8" orientation="orthogonal" '
+        b'renderorder="right-down" width="3" height="2" tilewidth="8" tileheight="8" infinite="0">\n'
+        b' <properties><property name="name" value="Caf\xc3\xa9"/></properties>\n'
+        b' <tileset firstgid="1" name="tiles" tilewidth="8" tileheight="8" tilecount="4" columns="1">\n'
+        b'  <image source="../tiles/tiles.bmp" width="8" height="32"/>\n </tileset>\n'
+        b' <tileset firstgid="5" source="more.tsx"/>\n')
+out(t, "csv.tmx", head + b' <layer id="1" name="Ground" width="3" height="2">\n'
+    b'  <data encoding="csv">\n1,2,3,\n4,0,1\n</data>\n </layer>\n</map>\n')
+out(t, "xml.tmx", head + b' <layer id="1" name="Ground" width="3" height="2"><data>'
+    + b"".join(b'<tile gid="%d"/>' % g for g in (1, 2, 3, 4, 0, 1)) + b"</data></layer></map>\n")
+import base64, zlib
+cells = b"".join(struct.pack("<I", g) for g in (1, 2, 3, 4, 0, 1))
+out(t, "base64.tmx", head + b' <layer id="1" name="Ground" width="3" height="2"><data encoding="base64">'
+    + base64.b64encode(cells) + b"</data></layer></map>\n")
+out(t, "zlib.tmx", head + b' <layer id="1" name="Ground" width="3" height="2">'
+    b'<data encoding="base64" compression="zlib">' + base64.b64encode(zlib.compress(cells))
+    + b"</data></layer></map>\n")
+out(t, "group.tmx", head + b' <group name="g"><layer id="2" name="Top" width="3" height="2">'
+    b'<data encoding="csv">5,5,5,5,5,5</data></layer></group></map>\n')

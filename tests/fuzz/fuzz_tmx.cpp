@@ -1,10 +1,5 @@
-// libFuzzer target for the TMX reader: any bytes must be read or refused, within bounded
-// time and memory, without a crash. Not part of the CMake build; with clang, from the
-// repository's root:
-//   clang++ -std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -I. \
-//       tests/fuzz/tmx_fuzz.cpp map/tmx_format.cpp map/grid.cpp \
-//       $(pkg-config --cflags --libs Qt6Core zlib) -o tmx_fuzz
-//   ./tmx_fuzz -rss_limit_mb=1024 -timeout=5 CORPUS_DIR
+// A TMX map from bytes: any bytes must be read or refused, within bounded time and memory,
+// without a crash.
 #include "map/tmx_format.h"
 
 #include <cstddef>

@@ -1,0 +1,73 @@
+// data.ini from bytes: the start-up read leaves the file as it was, the settings written by
+// Project parameters' Ok read back as written, and the line layer survives any bytes.
+#include "project/ini_document.h"
+#include "project/project_database.h"
+
+#include <QFile>
+#include <cstdint>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+const QString& Folder() {
+    static const QString folder = [] {
+        // In memory where there is such a folder: every input writes the file twice.
+        char shm[] = "/dev/shm/fuzz_data_ini.XXXXXX";
+        char tmp[] = "/tmp/fuzz_data_ini.XXXXXX";
+        char* name = access("/dev/shm", W_OK) == 0 ? shm : tmp;
+        if (!mkdtemp(name))
+            std::abort();
+        return QString::fromLocal8Bit(name);
+    }();
+    return folder;
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool SameSettings(const ProjectSettings& a, const ProjectSettings& b) {
+    return a.new_game_map == b.new_game_map && a.new_game_x == b.new_game_x &&
+           a.new_game_y == b.new_game_y && a.new_game_offset_x == b.new_game_offset_x &&
+           a.new_game_offset_y == b.new_game_offset_y &&
+           a.new_game_direction == b.new_game_direction;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    IniDocument lines;
+    lines.contents = bytes;
+    lines.lines = IniParse(lines.contents);
+    (void)IniSerialize(lines);
+
+    const QString path = DatabasePath(Folder());
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(bytes) != bytes.size())
+            std::abort();
+    }
+    ProjectSettings settings;
+    AttackTable attacks;
+    if (!LoadProjectDatabase(settings, attacks, Folder()))
+        std::abort(); // a readable file is always read
+    if (ReadAll(path) != bytes)
+        std::abort(); // reading never changes the file
+    if (attacks.size() > kMaxAttackRecords)
+        std::abort();
+
+    ProjectSettings changed = settings;
+    changed.new_game_x = settings.new_game_x == 7 ? 8 : 7;
+    changed.new_game_map = "map\\fuzz.map";
+    if (WriteProjectSettings(changed, Folder())) {
+        ProjectSettings again;
+        AttackTable attacksAgain;
+        if (!LoadProjectDatabase(again, attacksAgain, Folder()) || !SameSettings(again, changed))
+            std::abort();
+    }
+    return 0;
+}
