@@ -37,3 +37,12 @@ inline CliRun RunProgram(const QString& program, const QStringList& args,
 inline CliRun RunCli(const QStringList& args) {
     return RunProgram(QStringLiteral(BRINDLE_CLI), args);
 }
+
+// brindle-cli under a file-size limit of 8 blocks, so that its writes fail as on a full disk
+// (the signal such a write would raise is ignored, as a build shell may have it).
+inline CliRun RunCliOnAFullDisk(const QStringList& args) {
+    const QString script = QStringLiteral("trap '' XFSZ; ulimit -f 8; exec \"$0\" \"$@\"");
+    return RunProgram(QStringLiteral("/bin/sh"),
+                      QStringList{QStringLiteral("-c"), script, QStringLiteral(BRINDLE_CLI)} +
+                          args);
+}

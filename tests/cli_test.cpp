@@ -173,16 +173,12 @@ TEST_F(CliTest, AFailureLeavesNoPartialFileAndAnExistingOutputUntouched) {
     EXPECT_EQ(Run({"screenshot", "big.map", "old.png", "--tileset", "none.bmp"}), 1);
     EXPECT_TRUE(errors.startsWith("LoadImage() error: Can't locate \"none.bmp\": "));
 
-    // Writes beyond 8 blocks fail as on a full disk (the signal it would raise is ignored).
-    const QString script = QStringLiteral("trap '' XFSZ; ulimit -f 8; exec \"$0\" \"$@\"");
     for (const QStringList& args :
          {QStringList{"export", "big.map", "old.z80"},
           QStringList{"screenshot", "big.map", "old.png", "--tileset", "tiles.bmp"},
           QStringList{"export", "big.map", "new.z80"}}) {
         SCOPED_TRACE(args.join(' ').toStdString());
-        const CliRun run =
-            RunProgram(QStringLiteral("/bin/sh"),
-                       QStringList{"-c", script, QStringLiteral(BRINDLE_CLI)} + args);
+        const CliRun run = RunCliOnAFullDisk(args);
         EXPECT_EQ(run.code, 1) << run.err.toStdString();
         EXPECT_TRUE(run.err.endsWith("\"" + args[2].toUtf8() + "\": File too large\n"))
             << run.err.toStdString();

@@ -279,14 +279,10 @@ TEST_F(CliTmxTest, AFullDiskLeavesTheOldOutputAsItWas) {
     ASSERT_EQ(Run({"to-tmx", "map/big.map", "big.tmx"}), 0) << errors.toStdString();
     WriteAll("old.tmx", "old tmx");
     WriteAll("old.map", "old map");
-    // Writes beyond 8 blocks fail as on a full disk (the signal it would raise is ignored).
-    const QString script = QStringLiteral("trap '' XFSZ; ulimit -f 8; exec \"$0\" \"$@\"");
     for (const QStringList& args : {QStringList{"to-tmx", "map/big.map", "old.tmx"},
                                     QStringList{"from-tmx", "big.tmx", "old.map"}}) {
         SCOPED_TRACE(args.join(' ').toStdString());
-        const CliRun run =
-            RunProgram(QStringLiteral("/bin/sh"),
-                       QStringList{"-c", script, QStringLiteral(BRINDLE_CLI)} + args);
+        const CliRun run = RunCliOnAFullDisk(args);
         EXPECT_EQ(run.code, 1) << run.err.toStdString();
         EXPECT_TRUE(run.err.endsWith("\"" + args[2].toUtf8() + "\": File too large\n"))
             << run.err.toStdString();

@@ -54,11 +54,7 @@ class SquareDragTest : public ::testing::Test {
         }
         ASSERT_EQ(editor.layer,
                   PlainLayer(editor.tileset.image, model.width, model.height, model.shown()));
-        const ShownView& shown = editor.shown;
-        ASSERT_EQ(host.screen,
-                  ReferenceView(editor.layer, shown.zoom, shown.grid,
-                                shown.cursorShown ? std::optional<Cell>(shown.cursorCell)
-                                                  : std::nullopt));
+        ASSERT_EQ(host.screen, ReferenceOfShownView(editor));
     }
 
     Editor editor;

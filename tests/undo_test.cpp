@@ -54,13 +54,7 @@ class UndoTest : public ::testing::Test {
         return QPoint(c.x * s + 1, c.y * s + s - 1);
     }
     void Event(CanvasEvent kind, Cell c) { HandleMapCanvasEvent(editor, kind, At(c)); }
-    void ExpectScreen() {
-        const ShownView& shown = editor.shown;
-        ASSERT_EQ(host.screen,
-                  ReferenceView(editor.layer, shown.zoom, shown.grid,
-                                shown.cursorShown ? std::optional<Cell>(shown.cursorCell)
-                                                  : std::nullopt));
-    }
+    void ExpectScreen() { ASSERT_EQ(host.screen, ReferenceOfShownView(editor)); }
 
     Editor editor;
     ScreenHost host{editor};

@@ -45,6 +45,12 @@ QImage ReferenceView(const QImage& layer, int zoom, bool grid, std::optional<Cel
     return view;
 }
 
+QImage ReferenceOfShownView(const Editor& editor) {
+    const ShownView& shown = editor.shown;
+    return ReferenceView(editor.layer, shown.zoom, shown.grid,
+                         shown.cursorShown ? std::optional<Cell>(shown.cursorCell) : std::nullopt);
+}
+
 void ScreenHost::reset() {
     screen = QImage(ViewSize(editor_.layer, editor_.state.zoom), QImage::Format_RGB32);
     screen.fill(Qt::black);

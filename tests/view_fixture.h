@@ -9,6 +9,10 @@
 // drawn on every multiple of the cell size and the three cursor boxes, all clipped.
 QImage ReferenceView(const QImage& layer, int zoom, bool grid, std::optional<Cell> cursor);
 
+// The reference view of what the editor shows now: its LayerImage at the zoom, grid and cursor
+// box of its last refresh.
+QImage ReferenceOfShownView(const Editor& editor);
+
 // A view host that keeps a screen: every repaint request renders that part of the shown
 // view into it, the way the canvas does.
 class ScreenHost : public RecordingViewHost {
