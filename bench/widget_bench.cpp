@@ -50,6 +50,8 @@ void WriteProject(const QDir& dir) {
         file.write(bytes);
 }
 
+// The argument is the main window's paint interval: 0 paints after every move, 16 (as the
+// editor runs) lets moves within a frame share one paint.
 void BM_PointerMoveWithButtonHeld_255x255_Zoom3(benchmark::State& state) {
     QTemporaryDir dir;
     const QString previous = QDir::currentPath();
@@ -66,6 +68,7 @@ void BM_PointerMoveWithButtonHeld_255x255_Zoom3(benchmark::State& state) {
         }
         shell.OpenCommandLineMap({QStringLiteral("map/bench.map")});
         MainWindow* window = shell.window();
+        window->setPaintInterval(int(state.range(0)));
         window->toolbarAction(CommandId::Zoom3)->trigger();
         // A map viewport of 1,000 x 700 pixels.
         QScrollArea* area = shell.workspace()->mapArea();
@@ -104,7 +107,10 @@ void BM_PointerMoveWithButtonHeld_255x255_Zoom3(benchmark::State& state) {
     }
     QDir::setCurrent(previous);
 }
-BENCHMARK(BM_PointerMoveWithButtonHeld_255x255_Zoom3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PointerMoveWithButtonHeld_255x255_Zoom3)
+    ->Arg(0)
+    ->Arg(MainWindow::kFrameMs)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -2,10 +2,12 @@
 
 #include "shell/commands.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <map>
 
 class QAction;
+class QTimer;
 class QToolBar;
 
 // The editor's main window: menu bar, toolbar and the area the workspace fills.
@@ -39,6 +41,12 @@ class MainWindow : public QMainWindow {
     // At shutdown the window really closes; before, the close box only requests quitting.
     void allowClose() { closeAllowed_ = true; }
 
+    // The window paints what changed at most once in this many milliseconds, about a display
+    // frame: pointer moves that come faster share one paint, which shows all of them.
+    static constexpr int kFrameMs = 16;
+    // 0 paints after every event (the benchmark of a paint per move sets it).
+    void setPaintInterval(int ms) { paintIntervalMs_ = ms; }
+
   signals:
     void commandTriggered(int id);
     void closeRequested();
@@ -46,6 +54,7 @@ class MainWindow : public QMainWindow {
     void windowActivated();
 
   protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -56,6 +65,10 @@ class MainWindow : public QMainWindow {
     std::map<int, QAction*> menuActions_;
     std::map<int, QAction*> toolbarActions_;
     bool closeAllowed_ = false;
+    QElapsedTimer sinceLastPaint_;
+    QTimer* frameTimer_ = nullptr; // delivers a paint held back within a frame
+    bool frameEnded_ = false;
+    int paintIntervalMs_ = kFrameMs;
 };
 
 // The window's opening geometry: an 800 x 500 client area centred on the screen, made as

@@ -2,17 +2,20 @@
 #include "shell/menu_style.h"
 #include "shell/qt_prompter.h"
 #include "tests/shell_fixture.h"
+#include "tests/view_fixture.h"
 #include "view/map_canvas.h"
 #include "view/picker_canvas.h"
 #include "view/tools.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -132,6 +135,49 @@ TEST_F(ShellTest, StatusFieldsKeepTheirGeometryAndNeverLayOutTheWindow) {
     EXPECT_EQ(ws->statusField(2)->width(), before[2].width() + 100);
     EXPECT_EQ(ws->statusField(0)->geometry(), before[0]);
     EXPECT_EQ(ws->statusField(1)->geometry(), before[1]);
+}
+
+// Pointer moves that come faster than a display frame share the main window's paints, and
+// the paint held back at the end comes without any further event and shows the whole stroke.
+TEST_F(ShellTest, MovesWithinAFrameSharePaintsAndTheLastPaintShowsThemAll) {
+    NewMap("town", 30, 20);
+    Button(CommandId::Zoom3);
+    Settle();
+    QTest::qWait(3 * MainWindow::kFrameMs);
+    MapCanvas* canvas = shell->workspace()->mapCanvas();
+    EventCounter paints(canvas, QEvent::Paint);
+    editor->state.selectedTile = 3;
+    shell->HandleMapCanvasEvent(CanvasEvent::Enter, QPoint(5, 5));
+    shell->HandleMapCanvasEvent(CanvasEvent::LeftDown, QPoint(5, 5));
+    QElapsedTimer clock;
+    clock.start();
+    constexpr int kMoves = 60;
+    for (int i = 1; i <= kMoves; ++i) {
+        shell->HandleMapCanvasEvent(CanvasEvent::Move,
+                                    QPoint((i % 30) * 24 + 5, (i / 30) * 24 + 5));
+        QCoreApplication::processEvents();
+    }
+    const qint64 spent = clock.elapsed();
+    EXPECT_LE(paints.count, spent / MainWindow::kFrameMs + 2)
+        << kMoves << " moves in " << spent << " ms";
+
+    const int before = paints.count;
+    QTest::qWait(3 * MainWindow::kFrameMs);
+    EXPECT_GT(paints.count, before) << "the held paint never came";
+    // What the window flushed, where the canvas shows in it, against the plain render.
+    const QRect visible = canvas->visibleRegion().boundingRect();
+    ASSERT_FALSE(visible.isEmpty());
+    const QImage flushed =
+        window->screen()
+            ->grabWindow(window->winId())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32)
+            .copy(QRect(canvas->mapTo(window, visible.topLeft()), visible.size()));
+    ASSERT_TRUE(editor->shown.cursorShown);
+    const QImage reference = ReferenceView(editor->layer, 3, false, editor->shown.cursorCell);
+    EXPECT_EQ(flushed, reference.copy(visible));
+    for (int i = 1; i <= kMoves; ++i)
+        EXPECT_EQ(editor->doc.tiles.at(i % 30, i / 30), 3) << "move " << i;
 }
 
 TEST_F(ShellTest, TileFieldFitsTheLargestTileNumberInTheBarsFont) {
