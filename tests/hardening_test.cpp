@@ -12,6 +12,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -235,6 +236,36 @@ TEST_F(HardeningTest, SpecialFilesAreRefusedWithoutBlocking) {
     QFile file("link.map");
     ASSERT_TRUE(OpenRegularFile(file));
     EXPECT_EQ(file.readLine(), QByteArray("Hard\r\n"));
+}
+
+// A FIFO or a device under the name of a file to write is left as it is: the write is refused
+// instead of putting a regular file in its place.
+TEST_F(HardeningTest, SpecialFilesAreNotReplacedByAWrite) {
+    WriteMap("m.map");
+    ASSERT_EQ(mkfifo("pipe.map", 0600), 0);
+    // A copy of /dev/null's node where the system lets this process make one (root).
+    const bool device = mknod("null.map", S_IFCHR | 0666, makedev(1, 3)) == 0;
+    struct {
+        const char* name;
+        mode_t type;
+    } const cases[] = {{"pipe.map", S_IFIFO}, {"null.map", S_IFCHR}};
+    for (const auto& c : cases) {
+        if (c.type == S_IFCHR && !device)
+            continue;
+        QString error;
+        EXPECT_FALSE(WriteFileSafely(
+            c.name, [](QIODevice& d) { return d.write("new") == 3; }, &error))
+            << c.name;
+        EXPECT_EQ(error, QStringLiteral("Not a regular file")) << c.name;
+        struct stat st {};
+        ASSERT_EQ(lstat(c.name, &st), 0) << c.name;
+        EXPECT_EQ(st.st_mode & S_IFMT, c.type) << c.name;
+        const CliRun run = RunCli({"export", "m.map", c.name});
+        EXPECT_EQ(run.code, 1) << c.name;
+        ASSERT_EQ(lstat(c.name, &st), 0) << c.name;
+        EXPECT_EQ(st.st_mode & S_IFMT, c.type) << c.name;
+    }
+    EXPECT_EQ(FilesIn(dir.path()).size(), device ? 3 : 2);
 }
 
 class HardeningShellTest : public ShellTest {};
