@@ -3,6 +3,7 @@
 #include "io/regular_file.h"
 #include "io/safe_file.h"
 #include "map/map_file.h"
+#include "project/project_database.h"
 #include "shell/file_commands.h"
 #include "tests/shell_fixture.h"
 #include "tests/test_support.h"
@@ -317,6 +318,27 @@ TEST_F(HardeningTest, FileWithoutWriteBitsIsNotReplaced) {
         EXPECT_EQ(ReadAll("ro.map"), QByteArray("locked"));
         EXPECT_EQ(FilesIn(dir.path()), QStringList{"ro.map"});
     }
+}
+
+// A project database that exists but can't be read is not a missing one: it is neither
+// emptied nor replaced by the default lines.
+TEST_F(HardeningTest, UnreadableDatabaseIsLeftAsItIs) {
+    ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QByteArray old = "[Project]\r\nNew game X = 3\r\n[Attacks]\r\nAttacks number = 0\r\n";
+    WriteAll("data.ini", old);
+    ASSERT_EQ(chmod("data.ini", 0222), 0);
+    const int result = AsUnprivileged([] {
+        ProjectSettings settings;
+        AttackTable attacks;
+        QString error;
+        if (LoadProjectDatabase(settings, attacks, QString(), &error))
+            return 1;
+        return error == QStringLiteral("Permission denied") ? 0 : 2;
+    });
+    ASSERT_EQ(chmod("data.ini", 0644), 0);
+    EXPECT_EQ(result, 0) << "1: reported as read, 2: another reason";
+    EXPECT_EQ(ReadAll("data.ini"), old);
+    EXPECT_EQ(FilesIn(dir.path()), QStringList{"data.ini"});
 }
 
 // A writable file in a folder where no temporary file can be made is rewritten in place;
