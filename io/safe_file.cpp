@@ -71,6 +71,10 @@ bool WriteFileSafely(const QString& path, const std::function<bool(QIODevice&)>&
     // read-only for root too.
     if (exists && S_ISDIR(target.st_mode))
         return Fail(error, QStringLiteral("Is a folder"));
+    // A FIFO or a device is not a file to replace: the rename would put a regular file in
+    // place of the node.
+    if (exists && !S_ISREG(target.st_mode))
+        return Fail(error, QStringLiteral("Not a regular file"));
     if (exists && ((target.st_mode & 0222) == 0 || ::access(name.constData(), W_OK) != 0))
         return Fail(error, QStringLiteral("Permission denied"));
     QSaveFile file(path);

@@ -16,9 +16,9 @@ bool FileExistsNonEmpty(const QString& path);
 
 // Writes a file through a temporary file beside it that replaces the target only once
 // everything was written and closed: the previous file stays intact on any failure and no
-// temporary file is left. A folder or a read-only file under that name fails; a file with no
-// write permission bit at all counts as read-only even for root. The new file keeps the old
-// one's permission bits and, where this process may set them, its owner and group. When no
+// temporary file is left. A folder, a FIFO, a device or a read-only file under that name fails; a
+// file with no write permission bit at all counts as read-only even for root. The new file keeps
+// the old one's permission bits and, where this process may set them, its owner and group. When no
 // temporary file can be made beside a writable file (its folder is not writable), the file is
 // rewritten in place instead: a writer that gives up still leaves it untouched, but a write
 // error after that (a full disk, the file-size limit) can leave it incomplete.

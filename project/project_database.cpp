@@ -1,8 +1,11 @@
 #include "project/project_database.h"
 
+#include "io/error.h"
 #include "project/ini_document.h"
 #include "project/project_file.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 
 const AttackRecord* AttackTable::find(const QByteArray& key) const {
@@ -56,6 +59,13 @@ bool LoadProjectDatabase(ProjectSettings& settings, AttackTable& attacks, const 
     const QString path = DatabasePath(folder);
     IniDocument ini;
     if (!IniOpen(ini, path)) {
+        // Only a missing file is made anew: one that exists but can't be read keeps its lines.
+        const QFileInfo info(path);
+        if (info.exists() && !info.isDir()) {
+            QFile file(path);
+            return Fail(error, file.open(QIODevice::ReadOnly) ? QStringLiteral("Can't be read")
+                                                              : file.errorString());
+        }
         if (!IniCreate(ini, path, error))
             return false;
         WriteDefaultDatabase(ini);

@@ -1,11 +1,11 @@
 #include "project/settings_include.h"
 
 #include "io/file_primitives.h"
+#include "io/regular_file.h"
 #include "project/project_file.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 
 QString SettingsIncludePath(const QString& folder) {
     return ProjectFilePath(folder, QStringLiteral("settings.inc"));
@@ -23,10 +23,11 @@ namespace {
 
 // The first line of the start map, its name in a .map file; false when it cannot be read.
 bool ReadMapNameLine(const QString& path, QByteArray& line) {
-    if (path.isEmpty() || QFileInfo(path).isDir())
+    if (path.isEmpty())
         return false;
+    // Only a regular file: opening a FIFO would wait for a writer.
     QFile map(path);
-    if (!map.open(QIODevice::ReadOnly))
+    if (!OpenRegularFile(map))
         return false;
     line = ReadLine(map);
     return true;

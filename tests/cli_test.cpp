@@ -189,6 +189,24 @@ TEST_F(CliTest, AFailureLeavesNoPartialFileAndAnExistingOutputUntouched) {
               (QStringList{"big.map", "damaged.map", "old.png", "old.z80", "tiles.bmp"}));
 }
 
+// Output that can't be written is a failure, not a success with nothing shown: standard
+// output on a full device.
+TEST_F(CliTest, AnUnwrittenOutputEndsWithAnErrorCode) {
+    WriteMap();
+    const QStringList cases[] = {
+        {"info", "two.map"}, {"--help"}, {"--version"}, {"info", "--help"}};
+    for (const QStringList& args : cases) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const CliRun run = RunProgram(QStringLiteral("/bin/sh"),
+                                      QStringList{QStringLiteral("-c"),
+                                                  QStringLiteral("exec \"$0\" \"$@\" >/dev/full"),
+                                                  QStringLiteral(BRINDLE_CLI)} +
+                                          args);
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.err, "brindle-cli: can't write the output: No space left on device\n");
+    }
+}
+
 TEST_F(CliTest, SettingsWritesTheIncludeFromTheDatabaseItCreatesWhenMissing) {
     QByteArray out;
     ASSERT_EQ(Run({"settings"}, &out), 0) << errors.toStdString();

@@ -3,6 +3,7 @@
 #include "io/regular_file.h"
 #include "io/safe_file.h"
 #include "map/map_file.h"
+#include "project/project_database.h"
 #include "shell/file_commands.h"
 #include "tests/shell_fixture.h"
 #include "tests/test_support.h"
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -237,6 +239,36 @@ TEST_F(HardeningTest, SpecialFilesAreRefusedWithoutBlocking) {
     EXPECT_EQ(file.readLine(), QByteArray("Hard\r\n"));
 }
 
+// A FIFO or a device under the name of a file to write is left as it is: the write is refused
+// instead of putting a regular file in its place.
+TEST_F(HardeningTest, SpecialFilesAreNotReplacedByAWrite) {
+    WriteMap("m.map");
+    ASSERT_EQ(mkfifo("pipe.map", 0600), 0);
+    // A copy of /dev/null's node where the system lets this process make one (root).
+    const bool device = mknod("null.map", S_IFCHR | 0666, makedev(1, 3)) == 0;
+    struct {
+        const char* name;
+        mode_t type;
+    } const cases[] = {{"pipe.map", S_IFIFO}, {"null.map", S_IFCHR}};
+    for (const auto& c : cases) {
+        if (c.type == S_IFCHR && !device)
+            continue;
+        QString error;
+        EXPECT_FALSE(WriteFileSafely(
+            c.name, [](QIODevice& d) { return d.write("new") == 3; }, &error))
+            << c.name;
+        EXPECT_EQ(error, QStringLiteral("Not a regular file")) << c.name;
+        struct stat st {};
+        ASSERT_EQ(lstat(c.name, &st), 0) << c.name;
+        EXPECT_EQ(st.st_mode & S_IFMT, c.type) << c.name;
+        const CliRun run = RunCli({"export", "m.map", c.name});
+        EXPECT_EQ(run.code, 1) << c.name;
+        ASSERT_EQ(lstat(c.name, &st), 0) << c.name;
+        EXPECT_EQ(st.st_mode & S_IFMT, c.type) << c.name;
+    }
+    EXPECT_EQ(FilesIn(dir.path()).size(), device ? 3 : 2);
+}
+
 class HardeningShellTest : public ShellTest {};
 
 TEST_F(HardeningShellTest, FifoNamedOnTheCommandLineIsRefused) {
@@ -286,6 +318,27 @@ TEST_F(HardeningTest, FileWithoutWriteBitsIsNotReplaced) {
         EXPECT_EQ(ReadAll("ro.map"), QByteArray("locked"));
         EXPECT_EQ(FilesIn(dir.path()), QStringList{"ro.map"});
     }
+}
+
+// A project database that exists but can't be read is not a missing one: it is neither
+// emptied nor replaced by the default lines.
+TEST_F(HardeningTest, UnreadableDatabaseIsLeftAsItIs) {
+    ASSERT_EQ(chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QByteArray old = "[Project]\r\nNew game X = 3\r\n[Attacks]\r\nAttacks number = 0\r\n";
+    WriteAll("data.ini", old);
+    ASSERT_EQ(chmod("data.ini", 0222), 0);
+    const int result = AsUnprivileged([] {
+        ProjectSettings settings;
+        AttackTable attacks;
+        QString error;
+        if (LoadProjectDatabase(settings, attacks, QString(), &error))
+            return 1;
+        return error == QStringLiteral("Permission denied") ? 0 : 2;
+    });
+    ASSERT_EQ(chmod("data.ini", 0644), 0);
+    EXPECT_EQ(result, 0) << "1: reported as read, 2: another reason";
+    EXPECT_EQ(ReadAll("data.ini"), old);
+    EXPECT_EQ(FilesIn(dir.path()), QStringList{"data.ini"});
 }
 
 // A writable file in a folder where no temporary file can be made is rewritten in place;

@@ -2,6 +2,7 @@
 #include "tests/test_support.h"
 
 #include <QFile>
+#include <sys/stat.h>
 
 namespace {
 
@@ -68,14 +69,13 @@ TEST_F(SettingsInclude, EachDirectionHasItsLineAndOthersNone) {
 }
 
 TEST_F(SettingsInclude, TheStartMapOpensWithEitherSeparatorOrIsLeftOut) {
+    // A FIFO in place of the map has no writer: reading it must not wait for one.
+    ASSERT_EQ(mkfifo("map/pipe.map", 0600), 0);
     const std::pair<QByteArray, bool> cases[] = {
-        {"map\\town.map", true},
-        {"map/town.map", true},
-        {"map\\", false},
-        {"", false},
-        {"map\\gone.map", false},
-        {"map", false},
-        {QByteArray("map\\town.map\0x", 14), false},
+        {"map\\town.map", true},  {"map/town.map", true},
+        {"map\\", false},         {"", false},
+        {"map\\gone.map", false}, {"map\\pipe.map", false},
+        {"map", false},           {QByteArray("map\\town.map\0x", 14), false},
     };
     for (const auto& [stored, hasLine] : cases) {
         SCOPED_TRACE(stored.toStdString());
