@@ -7,10 +7,12 @@
 #include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -18,6 +20,7 @@
 #include <QStyleOptionComplex>
 #include <QWheelEvent>
 #include <algorithm>
+#include <memory>
 #include <qdrawutil.h>
 
 namespace {
@@ -66,6 +69,11 @@ class ArrowSpinBox : public QSpinBox {
         QSpinBox::keyPressEvent(event);
     }
     void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+    // The read-only number's own menu (copy, select all), without the spin's step actions.
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        const std::unique_ptr<QMenu> menu(lineEdit()->createStandardContextMenu());
+        menu->exec(event->globalPos());
+    }
 };
 
 // The caption sits on the frame's top line, which runs through the middle of the caption's

@@ -4,14 +4,30 @@
 #include "tests/test_support.h"
 
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 
 namespace {
+
+// Runs `act` on the popup menu as soon as it shows, from inside the menu's own loop.
+void WhenPopupShown(std::function<void(QMenu*)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(menu);
+        }
+    });
+    timer->start();
+}
 
 struct ChooserCall {
     QString title, startFolder, label, pattern;
@@ -161,6 +177,23 @@ TEST_F(ParametersDialog, SpinBoxesMoveOnlyByTheirArrowsAndStopAtTheEnds) {
         QSpinBox* y = Child<QSpinBox>(dialog, "YBox");
         QTest::keyClick(y, Qt::Key_Down);
         EXPECT_EQ(y->value(), 0) << "no wrap-around";
+
+        // The context menu is the read-only number's own (copy, select): it cannot step.
+        QStringList actions;
+        WhenPopupShown([&actions](QMenu* menu) {
+            for (QAction* action : menu->actions())
+                if (!action->isSeparator())
+                    actions << action->text().remove(QLatin1Char('&'));
+            menu->close();
+        });
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                    x->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(x, &menuEvent);
+        EXPECT_FALSE(actions.isEmpty()) << "a menu was shown";
+        for (const QString& text : actions)
+            EXPECT_FALSE(text.contains(QLatin1String("Step"), Qt::CaseInsensitive))
+                << text.toStdString();
+        EXPECT_EQ(x->value(), 10);
         Click(dialog, "CancelButton");
     });
 }
