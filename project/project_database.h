@@ -33,16 +33,22 @@ struct AttackRecord {
 // The attacks by key, an entry index in decimal ("0", "1", ...). Keys compare exactly.
 class AttackTable {
   public:
-    AttackTable() { records_.reserve(512); }
+    AttackTable() { records_.reserve(kSlots); }
     // The record under `key`, added with zeros and an empty name when absent.
     AttackRecord& record(const QByteArray& key) { return records_[key]; }
     // The record under `key`, or null; never adds one.
     const AttackRecord* find(const QByteArray& key) const;
     qsizetype size() const { return records_.size(); }
+    qsizetype capacity() const { return records_.capacity(); }
     void reserve(qsizetype records) { records_.reserve(records); }
-    void clear() { records_.clear(); }
+    // Empty again, with room for its first 512 records as when it was made.
+    void clear() {
+        records_.clear();
+        records_.reserve(kSlots);
+    }
 
   private:
+    static constexpr qsizetype kSlots = 512;
     QHash<QByteArray, AttackRecord> records_;
 };
 

@@ -51,6 +51,12 @@ TEST_F(ProjectShell, StartingInAnEmptyFolderCreatesTheDefaultDatabase) {
     ASSERT_NE(shell->attacks().find("0"), nullptr);
     EXPECT_EQ(shell->attacks().find("0")->name, "");
 
+    // Every start-up begins with an empty table of 512 slots.
+    WriteAll("data.ini", "[Attacks]\r\nAttacks number = -1\r\n");
+    EXPECT_TRUE(Restart());
+    EXPECT_EQ(shell->attacks().size(), 0);
+    EXPECT_GE(shell->attacks().capacity(), 512);
+
     // Before the tileset: a folder without one still gets its database.
     ASSERT_TRUE(QFile::remove("data.ini"));
     ASSERT_TRUE(QFile::remove("tiles/tiles.bmp"));
