@@ -1,8 +1,10 @@
+#include "project/project_icons.h"
 #include "project/project_parameters_dialog.h"
 #include "project/settings_include.h"
 #include "tests/project_window_support.h"
 #include "tests/test_support.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QFile>
@@ -12,6 +14,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyleOptionSpinBox>
 
 namespace {
 
@@ -151,14 +154,39 @@ TEST_F(ParametersDialog, ControlsStandWhereTheyBelongWithTheirRanges) {
             EXPECT_EQ(box->minimum(), 0) << name;
             EXPECT_EQ(box->maximum(), maximum) << name;
             EXPECT_FALSE(box->wrapping()) << name;
+            EXPECT_FALSE(box->isGroupSeparatorShown()) << name;
+            EXPECT_TRUE(box->alignment() & Qt::AlignRight) << name;
+            // The arrows at the right, half as wide as the box is high; the number the rest.
+            QStyleOptionSpinBox option;
+            option.initFrom(box);
+            option.rect = box->rect();
+            option.subControls = QStyle::SC_All;
+            const QRect up = box->style()->subControlRect(QStyle::CC_SpinBox, &option,
+                                                          QStyle::SC_SpinBoxUp, box);
+            const QRect field = box->style()->subControlRect(QStyle::CC_SpinBox, &option,
+                                                             QStyle::SC_SpinBoxEditField, box);
+            EXPECT_EQ(up.width(), box->height() / 2) << name;
+            EXPECT_GE(up.right(), box->width() - 2) << name;
+            EXPECT_LT(field.right(), up.left()) << name;
+            EXPECT_GE(field.width(), box->width() - up.width() - 4) << name;
         }
         auto* list = Child<QComboBox>(dialog, "DirectionList");
         ASSERT_EQ(list->count(), 4);
         EXPECT_FALSE(list->isEditable());
+        const char* icons[] = {"facing_down.png", "facing_left.png", "facing_up.png",
+                               "facing_right.png"};
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(list->itemText(i), QStringList({"Down", "Left", "Up", "Right"})[i]);
-            EXPECT_FALSE(list->itemIcon(i).isNull()) << i;
+            ASSERT_FALSE(list->itemIcon(i).isNull()) << i;
+            EXPECT_EQ(list->itemIcon(i).pixmap(16).toImage(),
+                      ProjectIcon(QLatin1String(icons[i])).pixmap(16).toImage())
+                << i;
         }
+        EXPECT_EQ(list->view()->maximumHeight(), 350);
+        for (const char* name : {"MapLabel", "DirectionLabel"})
+            EXPECT_TRUE(Child<QLabel>(dialog, name)->alignment() & Qt::AlignLeft) << name;
+        EXPECT_TRUE(Child<QLineEdit>(dialog, "MapField")->hasFrame());
+        EXPECT_TRUE(Child<QPushButton>(dialog, "OkButton")->isEnabled()) << "a map is set";
         Click(dialog, "CancelButton");
     });
 }
