@@ -1,8 +1,11 @@
 #include "project/project_database.h"
 
+#include "io/error.h"
 #include "project/ini_document.h"
 #include "project/project_file.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 
 const AttackRecord* AttackTable::find(const QByteArray& key) const {
@@ -56,6 +59,13 @@ bool LoadProjectDatabase(ProjectSettings& settings, AttackTable& attacks, const 
     const QString path = DatabasePath(folder);
     IniDocument ini;
     if (!IniOpen(ini, path)) {
+        // Only a missing database is made: one that exists but cannot be read is the user's,
+        // and creating would empty it.
+        if (const QFileInfo info(path); info.exists() && !info.isDir()) {
+            QFile file(path);
+            file.open(QIODevice::ReadOnly);
+            return Fail(error, file.errorString());
+        }
         if (!IniCreate(ini, path, error))
             return false;
         WriteDefaultDatabase(ini);

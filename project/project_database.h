@@ -71,10 +71,11 @@ inline constexpr char kNewGameDirectionKey[] = "New game direction";
 QString DatabasePath(const QString& folder = QString());
 
 // Reads data.ini into `settings` and `attacks`, first creating it with its eleven default
-// lines when it cannot be opened. A count N in "Attacks number" stores the records "0" to
-// "N" (at most kMaxAttackRecords of them); a negative count stores none. Returns false when
-// data.ini could neither be read nor created (then nothing was changed) or its default lines
-// could not be written, with the system's reason in `error` when given.
+// lines when it is missing (one that exists but cannot be read is left as it is). A count N in
+// "Attacks number" stores the records "0" to "N" (at most kMaxAttackRecords of them); a negative
+// count stores none. Returns false when data.ini could neither be read nor created (then nothing
+// was changed) or its default lines could not be written, with the system's reason in `error` when
+// given.
 bool LoadProjectDatabase(ProjectSettings& settings, AttackTable& attacks,
                          const QString& folder = QString(), QString* error = nullptr);
 
