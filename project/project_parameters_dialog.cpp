@@ -114,7 +114,7 @@ QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, QRect g
     auto* label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
     label->setGeometry(geometry);
-    label->setAlignment(alignment | Qt::AlignVCenter);
+    label->setAlignment(alignment | Qt::AlignTop); // placed so its text lines up with its control
     FitTextToWidth(label);
     return label;
 }

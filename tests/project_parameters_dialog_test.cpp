@@ -185,6 +185,10 @@ TEST_F(ParametersDialog, ControlsStandWhereTheyBelongWithTheirRanges) {
         EXPECT_EQ(list->view()->maximumHeight(), 350);
         for (const char* name : {"MapLabel", "DirectionLabel"})
             EXPECT_TRUE(Child<QLabel>(dialog, name)->alignment() & Qt::AlignLeft) << name;
+        // A label's text stands at its top, which is placed to line up with its control's text.
+        for (const char* name :
+             {"MapLabel", "XLabel", "YLabel", "OffsetXLabel", "OffsetYLabel", "DirectionLabel"})
+            EXPECT_TRUE(Child<QLabel>(dialog, name)->alignment() & Qt::AlignTop) << name;
         EXPECT_TRUE(Child<QLineEdit>(dialog, "MapField")->hasFrame());
         EXPECT_TRUE(Child<QPushButton>(dialog, "OkButton")->isEnabled()) << "a map is set";
         Click(dialog, "CancelButton");
