@@ -33,16 +33,22 @@ struct AttackRecord {
 // The attacks by key, an entry index in decimal ("0", "1", ...). Keys compare exactly.
 class AttackTable {
   public:
-    AttackTable() { records_.reserve(512); }
+    AttackTable() { records_.reserve(kSlots); }
     // The record under `key`, added with zeros and an empty name when absent.
     AttackRecord& record(const QByteArray& key) { return records_[key]; }
     // The record under `key`, or null; never adds one.
     const AttackRecord* find(const QByteArray& key) const;
     qsizetype size() const { return records_.size(); }
+    qsizetype capacity() const { return records_.capacity(); }
     void reserve(qsizetype records) { records_.reserve(records); }
-    void clear() { records_.clear(); }
+    // Empty again, with room for its first 512 records as when it was made.
+    void clear() {
+        records_.clear();
+        records_.reserve(kSlots);
+    }
 
   private:
+    static constexpr qsizetype kSlots = 512;
     QHash<QByteArray, AttackRecord> records_;
 };
 
@@ -65,10 +71,11 @@ inline constexpr char kNewGameDirectionKey[] = "New game direction";
 QString DatabasePath(const QString& folder = QString());
 
 // Reads data.ini into `settings` and `attacks`, first creating it with its eleven default
-// lines when it cannot be opened. A count N in "Attacks number" stores the records "0" to
-// "N" (at most kMaxAttackRecords of them); a negative count stores none. Returns false when
-// data.ini could neither be read nor created (then nothing was changed) or its default lines
-// could not be written, with the system's reason in `error` when given.
+// lines when it is missing (one that exists but cannot be read is left as it is). A count N in
+// "Attacks number" stores the records "0" to "N" (at most kMaxAttackRecords of them); a negative
+// count stores none. Returns false when data.ini could neither be read nor created (then nothing
+// was changed) or its default lines could not be written, with the system's reason in `error` when
+// given.
 bool LoadProjectDatabase(ProjectSettings& settings, AttackTable& attacks,
                          const QString& folder = QString(), QString* error = nullptr);
 

@@ -7,10 +7,12 @@
 #include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QPushButton>
@@ -18,6 +20,7 @@
 #include <QStyleOptionComplex>
 #include <QWheelEvent>
 #include <algorithm>
+#include <memory>
 #include <qdrawutil.h>
 
 namespace {
@@ -66,6 +69,11 @@ class ArrowSpinBox : public QSpinBox {
         QSpinBox::keyPressEvent(event);
     }
     void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+    // The read-only number's own menu (copy, select all), without the spin's step actions.
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        const std::unique_ptr<QMenu> menu(lineEdit()->createStandardContextMenu());
+        menu->exec(event->globalPos());
+    }
 };
 
 // The caption sits on the frame's top line, which runs through the middle of the caption's
@@ -106,7 +114,7 @@ QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, QRect g
     auto* label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
     label->setGeometry(geometry);
-    label->setAlignment(alignment | Qt::AlignVCenter);
+    label->setAlignment(alignment | Qt::AlignTop); // placed so its text lines up with its control
     FitTextToWidth(label);
     return label;
 }

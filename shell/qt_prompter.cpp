@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
@@ -25,7 +26,10 @@ void Reactivate(QWidget* parent) {
 
 QString RunFileDialog(QWidget* parent, const QString& title, const QString& startFolder,
                       const FileFilter& filter, QFileDialog::AcceptMode mode) {
-    QFileDialog dialog(parent, title, QDir::current().absoluteFilePath(startFolder));
+    // A start folder that does not exist leaves the dialog in the working directory: given
+    // as it is, its name would stand in the file name field as the file to open.
+    const QString folder = QDir::current().absoluteFilePath(startFolder);
+    QFileDialog dialog(parent, title, QFileInfo(folder).isDir() ? folder : QDir::currentPath());
     dialog.setAcceptMode(mode);
     // Open accepts a typed name that does not exist: the caller reports it.
     dialog.setFileMode(QFileDialog::AnyFile);

@@ -148,6 +148,32 @@ TEST_F(Database, WhenNoDatabaseCanBeMadeNothingChanges) {
     EXPECT_EQ(attacks.size(), 0);
 }
 
+TEST_F(Database, AnExistingDatabaseThatCannotBeReadIsNeverEmptied) {
+    const QByteArray bytes = "[Project]\r\nNew game X = 5\r\n";
+    WriteAll("data.ini", bytes);
+    // Writable but not readable, in a folder the unprivileged user may enter.
+    ASSERT_TRUE(QFile::setPermissions(
+        "data.ini", QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther));
+    ASSERT_TRUE(QFile::setPermissions(
+        dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther));
+    const int result = WithoutPrivileges([] {
+        ProjectSettings settings;
+        AttackTable attacks;
+        QString error;
+        if (LoadProjectDatabase(settings, attacks, QString(), &error))
+            return 1;
+        if (error.isEmpty())
+            return 2;
+        return settings.new_game_x == 0 && attacks.size() == 0 ? 0 : 3;
+    });
+    EXPECT_EQ(result, 0);
+    ASSERT_TRUE(
+        QFile::setPermissions("data.ini", QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(ReadAll("data.ini"), bytes) << "the user's database is kept";
+    EXPECT_EQ(FilesIn(dir.path()), QStringList{"data.ini"});
+}
+
 TEST_F(Database, SettingsAreWrittenIntoTheProjectGroupOnly) {
     WriteAll("data.ini", "[Attacks]\r\nAttacks number = 0\r\n\r\n[project]\r\nnew game x=1\r\n"
                          "Extra = kept\r\n[Tail]\r\n");

@@ -2,8 +2,6 @@
 #include "tests/test_support.h"
 
 #include <QFile>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -25,22 +23,6 @@ class IniFile : public InTempDir {
 // A literal's bytes, NUL bytes included.
 template <size_t N> QByteArray Bytes(const char (&text)[N]) {
     return QByteArray(text, qsizetype(N - 1));
-}
-
-// Permissions do not bind root: as root, `body` runs in a child process as the user nobody.
-// Returns what `body` returned.
-int WithoutPrivileges(const std::function<int()>& body) {
-    if (geteuid() != 0)
-        return body();
-    const pid_t child = fork();
-    if (child == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0)
-            _exit(90);
-        _exit(body());
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 91;
 }
 
 } // namespace

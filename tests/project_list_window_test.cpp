@@ -2,8 +2,11 @@
 #include "project/creature_list_window.h"
 #include "project/list_window.h"
 #include "project/owned_window.h"
+#include "project/project_icons.h"
 #include "tests/project_window_support.h"
 
+#include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTreeWidget>
@@ -98,26 +101,49 @@ TEST(ListWindows, ColumnsButtonsAndTheirLayoutFollowTheWindowSize) {
             EXPECT_EQ(list->topLevelItemCount(), 0);
             EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
             EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
+            EXPECT_FALSE(list->isHeaderHidden()) << "a report view with a header row";
+            EXPECT_FALSE(list->header()->sectionsMovable()) << "no reordering by dragging";
+            EXPECT_EQ(list->frameShadow(), QFrame::Sunken);
+            EXPECT_FALSE(list->rootIsDecorated());
+            for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+                EXPECT_EQ(list->palette().color(QPalette::Inactive, role),
+                          list->palette().color(QPalette::Active, role))
+                    << "the selection stays visible without the focus";
+            EXPECT_TRUE(window->windowFlags() & Qt::WindowSystemMenuHint);
+            EXPECT_NE(window->windowModality(), Qt::NonModal);
 
             const struct {
                 const char* name;
                 const char* tooltip;
                 bool enabled;
-            } buttons[] = {{"UpButton", "Up", false},         {"DownButton", "Down", false},
-                           {"GotoButton", "Goto...", false},  {"AddButton", "Add", true},
-                           {"RemoveButton", "Remove", false}, {"EditButton", "Edit", false}};
+                const char* icon;
+            } buttons[] = {{"UpButton", "Up", false, "move_up.png"},
+                           {"DownButton", "Down", false, "move_down.png"},
+                           {"GotoButton", "Goto...", false, "goto.png"},
+                           {"AddButton", "Add", true, "add.png"},
+                           {"RemoveButton", "Remove", false, "remove.png"},
+                           {"EditButton", "Edit", false, "edit.png"}};
             for (const auto& b : buttons) {
                 auto* button = window->findChild<QPushButton*>(b.name);
                 ASSERT_NE(button, nullptr) << b.name;
                 EXPECT_EQ(button->toolTip(), b.tooltip);
                 EXPECT_EQ(button->isEnabled(), b.enabled) << b.name;
-                EXPECT_FALSE(button->icon().isNull()) << b.name;
+                ASSERT_FALSE(button->icon().isNull()) << b.name;
+                EXPECT_EQ(button->icon().pixmap(16).toImage(),
+                          ProjectIcon(QLatin1String(b.icon)).pixmap(16).toImage())
+                    << b.name << " shows " << b.icon;
                 EXPECT_TRUE(button->text().isEmpty()) << b.name;
             }
             auto* status = window->findChild<QStatusBar*>("StatusBar");
             ASSERT_NE(status, nullptr);
             EXPECT_EQ(window->findChild<QWidget*>("StatusField0")->width(), 50);
             EXPECT_EQ(window->findChild<QWidget*>("StatusField1")->width(), 25);
+            auto* field0 = window->findChild<QLabel*>("StatusField0");
+            auto* field1 = window->findChild<QLabel*>("StatusField1");
+            ASSERT_TRUE(field0 && field1);
+            EXPECT_TRUE(field0->text().isEmpty() && field1->text().isEmpty());
+            EXPECT_LT(field0->x(), field1->x()) << "the 50-pixel field first from the left";
+            EXPECT_LT(field1->x(), 100);
             ExpectLayout(window, 500, 400);
 
             window->resize(730, 610);

@@ -1,17 +1,36 @@
+#include "project/project_icons.h"
 #include "project/project_parameters_dialog.h"
 #include "project/settings_include.h"
 #include "tests/project_window_support.h"
 #include "tests/test_support.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyleOptionSpinBox>
 
 namespace {
+
+// Runs `act` on the popup menu as soon as it shows, from inside the menu's own loop.
+void WhenPopupShown(std::function<void(QMenu*)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            act(menu);
+        }
+    });
+    timer->start();
+}
 
 struct ChooserCall {
     QString title, startFolder, label, pattern;
@@ -135,14 +154,43 @@ TEST_F(ParametersDialog, ControlsStandWhereTheyBelongWithTheirRanges) {
             EXPECT_EQ(box->minimum(), 0) << name;
             EXPECT_EQ(box->maximum(), maximum) << name;
             EXPECT_FALSE(box->wrapping()) << name;
+            EXPECT_FALSE(box->isGroupSeparatorShown()) << name;
+            EXPECT_TRUE(box->alignment() & Qt::AlignRight) << name;
+            // The arrows at the right, half as wide as the box is high; the number the rest.
+            QStyleOptionSpinBox option;
+            option.initFrom(box);
+            option.rect = box->rect();
+            option.subControls = QStyle::SC_All;
+            const QRect up = box->style()->subControlRect(QStyle::CC_SpinBox, &option,
+                                                          QStyle::SC_SpinBoxUp, box);
+            const QRect field = box->style()->subControlRect(QStyle::CC_SpinBox, &option,
+                                                             QStyle::SC_SpinBoxEditField, box);
+            EXPECT_EQ(up.width(), box->height() / 2) << name;
+            EXPECT_GE(up.right(), box->width() - 2) << name;
+            EXPECT_LT(field.right(), up.left()) << name;
+            EXPECT_GE(field.width(), box->width() - up.width() - 4) << name;
         }
         auto* list = Child<QComboBox>(dialog, "DirectionList");
         ASSERT_EQ(list->count(), 4);
         EXPECT_FALSE(list->isEditable());
+        const char* icons[] = {"facing_down.png", "facing_left.png", "facing_up.png",
+                               "facing_right.png"};
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(list->itemText(i), QStringList({"Down", "Left", "Up", "Right"})[i]);
-            EXPECT_FALSE(list->itemIcon(i).isNull()) << i;
+            ASSERT_FALSE(list->itemIcon(i).isNull()) << i;
+            EXPECT_EQ(list->itemIcon(i).pixmap(16).toImage(),
+                      ProjectIcon(QLatin1String(icons[i])).pixmap(16).toImage())
+                << i;
         }
+        EXPECT_EQ(list->view()->maximumHeight(), 350);
+        for (const char* name : {"MapLabel", "DirectionLabel"})
+            EXPECT_TRUE(Child<QLabel>(dialog, name)->alignment() & Qt::AlignLeft) << name;
+        // A label's text stands at its top, which is placed to line up with its control's text.
+        for (const char* name :
+             {"MapLabel", "XLabel", "YLabel", "OffsetXLabel", "OffsetYLabel", "DirectionLabel"})
+            EXPECT_TRUE(Child<QLabel>(dialog, name)->alignment() & Qt::AlignTop) << name;
+        EXPECT_TRUE(Child<QLineEdit>(dialog, "MapField")->hasFrame());
+        EXPECT_TRUE(Child<QPushButton>(dialog, "OkButton")->isEnabled()) << "a map is set";
         Click(dialog, "CancelButton");
     });
 }
@@ -161,6 +209,23 @@ TEST_F(ParametersDialog, SpinBoxesMoveOnlyByTheirArrowsAndStopAtTheEnds) {
         QSpinBox* y = Child<QSpinBox>(dialog, "YBox");
         QTest::keyClick(y, Qt::Key_Down);
         EXPECT_EQ(y->value(), 0) << "no wrap-around";
+
+        // The context menu is the read-only number's own (copy, select): it cannot step.
+        QStringList actions;
+        WhenPopupShown([&actions](QMenu* menu) {
+            for (QAction* action : menu->actions())
+                if (!action->isSeparator())
+                    actions << action->text().remove(QLatin1Char('&'));
+            menu->close();
+        });
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                    x->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(x, &menuEvent);
+        EXPECT_FALSE(actions.isEmpty()) << "a menu was shown";
+        for (const QString& text : actions)
+            EXPECT_FALSE(text.contains(QLatin1String("Step"), Qt::CaseInsensitive))
+                << text.toStdString();
+        EXPECT_EQ(x->value(), 10);
         Click(dialog, "CancelButton");
     });
 }

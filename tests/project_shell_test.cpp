@@ -51,6 +51,12 @@ TEST_F(ProjectShell, StartingInAnEmptyFolderCreatesTheDefaultDatabase) {
     ASSERT_NE(shell->attacks().find("0"), nullptr);
     EXPECT_EQ(shell->attacks().find("0")->name, "");
 
+    // Every start-up begins with an empty table of 512 slots.
+    WriteAll("data.ini", "[Attacks]\r\nAttacks number = -1\r\n");
+    EXPECT_TRUE(Restart());
+    EXPECT_EQ(shell->attacks().size(), 0);
+    EXPECT_GE(shell->attacks().capacity(), 512);
+
     // Before the tileset: a folder without one still gets its database.
     ASSERT_TRUE(QFile::remove("data.ini"));
     ASSERT_TRUE(QFile::remove("tiles/tiles.bmp"));
@@ -178,6 +184,10 @@ TEST_F(ProjectShellWithRealDialogs, OkInProjectParametersRewritesTheDatabaseAndT
             timer->stop();
             timer->deleteLater();
             fileDialogEnabled = files->isEnabled();
+            EXPECT_EQ(files->windowTitle(), "New game map...");
+            EXPECT_EQ(files->directory().absolutePath(), QDir::current().absoluteFilePath("map"));
+            EXPECT_EQ(files->nameFilters(), QStringList{"Map (*.map)"});
+            EXPECT_EQ(files->findChild<QLineEdit*>("fileNameEdit")->text(), "");
             files->selectFile(QDir::current().absoluteFilePath("map/town.map"));
             static_cast<QDialog*>(files)->accept(); // as the Open button does
         });
@@ -205,4 +215,35 @@ TEST_F(ProjectShellWithRealDialogs, OkInProjectParametersRewritesTheDatabaseAndT
                                        "#define new_game_map\tmap_town\r\n"
                                        "#define new_game_direction\t(player_left)");
     EXPECT_EQ(shell.projectSettings().new_game_offset_y, 5);
+}
+
+TEST_F(ProjectShellWithRealDialogs, WithoutAMapFolderTheFileDialogStartsWithAnEmptyName) {
+    ASSERT_TRUE(QDir().mkpath("tiles"));
+    ASSERT_TRUE(MakeTilesetImage(8).save(QStringLiteral("tiles/tiles.bmp"), "BMP"));
+    EditorShell shell(prompter, dialogs);
+    ASSERT_TRUE(shell.StartUp());
+    MainWindow* window = shell.window();
+
+    QString fileName = "not shown";
+    QString field;
+    WhenShown("ProjectParametersDialog", [&](QWidget* dialog) {
+        auto* timer = new QTimer;
+        timer->setInterval(5);
+        QObject::connect(timer, &QTimer::timeout, [timer, &fileName] {
+            auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!files || !files->isVisible())
+                return;
+            timer->stop();
+            timer->deleteLater();
+            fileName = files->findChild<QLineEdit*>("fileNameEdit")->text();
+            files->reject();
+        });
+        timer->start();
+        dialog->findChild<QPushButton*>("ChooseMapButton")->click();
+        field = dialog->findChild<QLineEdit*>("MapField")->text();
+        dialog->findChild<QPushButton*>("CancelButton")->click();
+    });
+    window->menuAction(CommandId::ProjectParameters)->trigger();
+    EXPECT_EQ(fileName, "") << "the missing folder's name is not offered as the file";
+    EXPECT_EQ(field, "map\\");
 }

@@ -3,6 +3,8 @@
 #include "io/file_primitives.h"
 
 #include <QFile>
+#include <sys/wait.h>
+#include <unistd.h>
 
 Answer ScriptedPrompter::message(const QString& title, const QString& text, Buttons buttons) {
     shown.push_back({QStringLiteral("message"), title, text, buttons, {}});
@@ -108,4 +110,18 @@ QByteArray MapFileBytes(const QByteArray& name, int32_t width, int32_t height,
         for (int32_t x = 0; x < width; ++x)
             AppendInt32(bytes, cell(x, y));
     return bytes;
+}
+
+int WithoutPrivileges(const std::function<int()>& body) {
+    if (geteuid() != 0)
+        return body();
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(90);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 91;
 }

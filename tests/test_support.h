@@ -83,6 +83,9 @@ QImage MakeTilesetImage(int count, int width = 8);
 QRgb TileColour(int t);
 // Files in a folder, for checking that no temporary file was left behind.
 QStringList FilesIn(const QString& folder);
+// Permissions do not bind root: as root, `body` runs in a child process as the user nobody.
+// Returns what `body` returned.
+int WithoutPrivileges(const std::function<int()>& body);
 
 // Limits the size of the files this process may write while it lives, as a full disk would:
 // writes past the limit fail (SIGXFSZ is ignored meanwhile). Works for root too.
