@@ -1,5 +1,6 @@
 #include "cli/verbs.h"
 
+#include "io/regular_file.h"
 #include "io/safe_file.h"
 #include "map/map_export.h"
 #include "map/map_file.h"
@@ -14,7 +15,6 @@
 
 #include <QCommandLineParser>
 #include <QFile>
-#include <QFileInfo>
 #include <limits>
 #include <set>
 
@@ -245,24 +245,9 @@ QList<QCommandLineOption> LayerOptions() {
 // The bytes of the TMX file, at most one more than ReadTmx accepts so that it can refuse a
 // longer one. Only a regular file is opened: a FIFO or a device could block or never end.
 bool ReadTmxBytes(const QString& path, QByteArray& bytes, QString& reason) {
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        reason = QStringLiteral("No such file or directory");
-        return false;
-    }
-    if (info.isDir()) {
-        reason = QStringLiteral("Is a folder");
-        return false;
-    }
-    if (!info.isFile()) {
-        reason = QStringLiteral("Not a regular file");
-        return false;
-    }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        reason = file.errorString();
+    if (!OpenRegularFile(file, &reason))
         return false;
-    }
     bytes = file.read(kTmxMaxBytes + 1);
     if (file.error() != QFileDevice::NoError) {
         reason = file.errorString();

@@ -91,23 +91,6 @@ CliRun RunCli(const QStringList& args, rlim_t limitBytes = 0) {
     return run;
 }
 
-// Runs `body` as an unprivileged user when this process is root (so that folder permissions
-// bind it), else directly. Returns what `body` returned, or -1 when that could not be done.
-int AsUnprivileged(const std::function<int()>& body) {
-    if (geteuid() != 0)
-        return body();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (setgid(65534) != 0 || setuid(65534) != 0)
-            _exit(100);
-        _exit(body());
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
 class HardeningTest : public InTempDir {
   protected:
     // A 12 x 8 map of tile 1.
@@ -327,7 +310,7 @@ TEST_F(HardeningTest, UnreadableDatabaseIsLeftAsItIs) {
     const QByteArray old = "[Project]\r\nNew game X = 3\r\n[Attacks]\r\nAttacks number = 0\r\n";
     WriteAll("data.ini", old);
     ASSERT_EQ(chmod("data.ini", 0222), 0);
-    const int result = AsUnprivileged([] {
+    const int result = WithoutPrivileges([] {
         ProjectSettings settings;
         AttackTable attacks;
         QString error;
@@ -349,7 +332,7 @@ TEST_F(HardeningTest, WritableFileInReadOnlyFolderIsWrittenInPlace) {
     WriteAll("ro/a.map", "old content");
     ASSERT_EQ(chmod("ro/a.map", 0666), 0);
     ASSERT_EQ(chmod("ro", 0555), 0);
-    const int result = AsUnprivileged([] {
+    const int result = WithoutPrivileges([] {
         int failures = 0;
         if (WriteFileSafely("ro/a.map", [](QIODevice& d) { return d.write("abandoned") < 0; }) ||
             ReadAll("ro/a.map") != "old content")
