@@ -1,5 +1,7 @@
 #include "view/picker.h"
 
+#include "view/render.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -80,23 +82,7 @@ QImage RenderPickerRect(const Tileset& tileset, int32_t boxTile, const QRect& re
         source = &converted;
         sourceTop = firstRow;
     }
-    QImage out(area.size(), source->format());
-    const int width = area.width();
-    int lastSourceRow = -1;
-    const QRgb* previous = nullptr;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        auto* target = reinterpret_cast<QRgb*>(out.scanLine(y - area.top()));
-        const int sy = y / kScale;
-        if (sy == lastSourceRow) {
-            std::memcpy(target, previous, size_t(width) * sizeof(QRgb));
-        } else {
-            const auto* s = reinterpret_cast<const QRgb*>(source->constScanLine(sy - sourceTop));
-            for (int x = area.left(); x <= area.right(); ++x)
-                target[x - area.left()] = s[x / kScale];
-            lastSourceRow = sy;
-        }
-        previous = target;
-    }
+    QImage out = ScaleByReplication(*source, sourceTop, kScale, area, source->format(), false);
     const QRect square = TileSquare(tileset, boxTile);
     if (square.intersects(area)) {
         const int top = square.top();

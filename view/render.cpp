@@ -111,32 +111,29 @@ void DrawCursorBox(QImage& image, QPoint origin, QSize viewSize, int zoom, Cell 
     canvas.box(x + 2, y + 2, x + s - 2, y + s - 2, kBlack);
 }
 
-QImage RenderViewRect(const QImage& layer, int zoom, bool grid, std::optional<Cell> cursor,
-                      const QRect& rect) {
-    const QSize viewSize = ViewSize(layer, zoom);
-    const QRect area = rect.intersected(QRect(QPoint(0, 0), viewSize));
-    if (area.isEmpty())
-        return QImage();
-    QImage out(area.size(), QImage::Format_RGB32);
+QImage ScaleByReplication(const QImage& source, int sourceTop, int scale, const QRect& area,
+                          QImage::Format format, bool opaque) {
+    QImage out(area.size(), format);
     const int left = area.left(), right = area.right();
     const int width = area.width();
-    const QRgb* sourceRow = nullptr;
+    const QRgb alpha = opaque ? 0xff000000 : 0;
     int lastSourceY = -1;
     QRgb* previous = nullptr;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         auto* target = reinterpret_cast<QRgb*>(out.scanLine(y - area.top()));
-        const int sy = y / zoom;
+        const int sy = y / scale;
         if (sy == lastSourceY) {
             std::memcpy(target, previous, size_t(width) * sizeof(QRgb));
         } else {
-            sourceRow = reinterpret_cast<const QRgb*>(layer.constScanLine(sy));
+            const auto* sourceRow =
+                reinterpret_cast<const QRgb*>(source.constScanLine(sy - sourceTop));
             // Replicate whole source pixels, starting with the part of the first one inside.
             int x = left;
-            int sx = x / zoom;
+            int sx = x / scale;
             QRgb* t = target;
             while (x <= right) {
-                const int runEnd = std::min(right, (sx + 1) * zoom - 1);
-                const QRgb colour = sourceRow[sx] | 0xff000000;
+                const int runEnd = std::min(right, (sx + 1) * scale - 1);
+                const QRgb colour = sourceRow[sx] | alpha;
                 for (int i = x; i <= runEnd; ++i)
                     *t++ = colour;
                 x = runEnd + 1;
@@ -146,6 +143,16 @@ QImage RenderViewRect(const QImage& layer, int zoom, bool grid, std::optional<Ce
         }
         previous = target;
     }
+    return out;
+}
+
+QImage RenderViewRect(const QImage& layer, int zoom, bool grid, std::optional<Cell> cursor,
+                      const QRect& rect) {
+    const QSize viewSize = ViewSize(layer, zoom);
+    const QRect area = rect.intersected(QRect(QPoint(0, 0), viewSize));
+    if (area.isEmpty())
+        return QImage();
+    QImage out = ScaleByReplication(layer, 0, zoom, area, QImage::Format_RGB32, true);
     if (grid)
         DrawGrid(out, area.topLeft(), viewSize, zoom);
     if (cursor)

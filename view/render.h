@@ -16,6 +16,13 @@ constexpr QRgb kGridGrey = 0xffc0c0c0;
 QImage RenderViewRect(const QImage& layer, int zoom, bool grid, std::optional<Cell> cursor,
                       const QRect& rect);
 
+// `area` of a 32-bit picture scaled by `scale` through pixel replication, as an image of
+// `format`: pixel (x, y) of the scaled picture is pixel (x / scale, y / scale - sourceTop) of
+// `source`, which need hold only the rows behind `area`. With `opaque` every pixel's alpha is
+// made 255.
+QImage ScaleByReplication(const QImage& source, int sourceTop, int scale, const QRect& area,
+                          QImage::Format format, bool opaque);
+
 // Grid lines and cursor box drawn onto `image`, which holds the view rectangle starting at
 // `origin`; lines are clipped to both that image and the view of size `viewSize`.
 void DrawGrid(QImage& image, QPoint origin, QSize viewSize, int zoom);
