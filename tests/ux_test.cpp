@@ -108,7 +108,7 @@ TEST_F(ShellTest, StatusFieldsKeepTheirGeometryAndNeverLayOutTheWindow) {
     for (const Cell c : cells) {
         shell->HandleMapCanvasEvent(CanvasEvent::Move, QPoint(c.x * 24 + 5, c.y * 24 + 5));
         Settle();
-        EXPECT_EQ(ws->statusField(2)->text(), PositionText("town", c));
+        EXPECT_EQ(ws->statusText(2), PositionText("town", c));
     }
     shell->HandleMapCanvasEvent(CanvasEvent::LeftDown, QPoint(5, 5));
     for (const Cell c : cells)
@@ -119,8 +119,8 @@ TEST_F(ShellTest, StatusFieldsKeepTheirGeometryAndNeverLayOutTheWindow) {
     for (const int t : {0, 7, 42, 119, 7}) {
         shell->HandlePickerEvent(CanvasEvent::LeftClick, QPoint(5, t * 24 + 5));
         Settle();
-        EXPECT_EQ(ws->statusField(0)->text(), QStringLiteral("Tile #%1").arg(t));
-        EXPECT_EQ(ws->statusField(1)->pixmap().toImage().pixel(8, 8), TileColour(t));
+        EXPECT_EQ(ws->statusText(0), QStringLiteral("Tile #%1").arg(t));
+        EXPECT_EQ(ws->tileImageField()->pixmap().toImage().pixel(8, 8), TileColour(t));
     }
 
     EXPECT_EQ(windowLayouts.count, 0) << "the window was laid out again";
@@ -188,7 +188,7 @@ TEST_F(ShellTest, TileFieldFitsTheLargestTileNumberInTheBarsFont) {
         shell->OpenWorkspace();
         Settle();
         Workspace* ws = shell->workspace();
-        QLabel* field = ws->statusField(0);
+        QLabel* field = ws->tileNumberField();
         EXPECT_EQ(field->font(), QApplication::font("QStatusBar"));
         EXPECT_GE(field->width(), 50);
         const QString largest = QStringLiteral("Tile #%1").arg(tiles - 1);
@@ -197,8 +197,8 @@ TEST_F(ShellTest, TileFieldFitsTheLargestTileNumberInTheBarsFont) {
         field->setText(largest);
         EXPECT_LE(field->sizeHint().width(), field->width()) << "the text would be cut";
         // The other fields keep their order and widths.
-        QLabel* image = ws->statusField(1);
-        QLabel* position = ws->statusField(2);
+        QWidget* image = ws->statusField(1);
+        QWidget* position = ws->statusField(2);
         EXPECT_EQ(image->width(), 25);
         EXPECT_GT(image->x(), field->geometry().right());
         EXPECT_GT(position->x(), image->geometry().right());
