@@ -14,7 +14,17 @@ void PositionField::setText(const QString& text) {
         return;
     text_ = text;
     laidOut_ = false;
+    // Marked once per paint: later texts before that paint are shown by it as well.
+    if (paintDue_)
+        return;
     update();
+    paintDue_ = isVisible();
+}
+
+void PositionField::hideEvent(QHideEvent* event) {
+    // A hidden field keeps no marks; it is painted whole when shown again.
+    paintDue_ = false;
+    QWidget::hideEvent(event);
 }
 
 void PositionField::changeEvent(QEvent* event) {
@@ -37,24 +47,24 @@ void PositionField::layOut() {
     option.setWrapMode(QTextOption::NoWrap);
     option.setTextDirection(Qt::LeftToRight);
     option.setTabStopDistance(qRound(8 * metrics.horizontalAdvance(QLatin1Char('x'))));
-    layout_.clearLayout();
-    layout_.setText(shown);
-    layout_.setFont(font());
-    layout_.setTextOption(option);
-    layout_.setCacheEnabled(true);
-    layout_.beginLayout();
-    QTextLine line = layout_.createLine();
+    // The font as it is drawn on this field, as a painter of the field holds it.
+    layout_.emplace(shown, font(), this);
+    layout_->setTextOption(option);
+    layout_->setCacheEnabled(true);
+    layout_->beginLayout();
+    QTextLine line = layout_->createLine();
     lineHeight_ = 0;
     if (line.isValid()) {
         line.setLineWidth(0x01000000);
         line.setPosition(QPointF(0, 0));
         lineHeight_ = line.ascent() + line.descent();
     }
-    layout_.endLayout();
+    layout_->endLayout();
     laidOut_ = true;
 }
 
 void PositionField::paintEvent(QPaintEvent*) {
+    paintDue_ = false;
     QPainter painter(this);
     // The window's background, lined up with the window as the window paints it.
     painter.setBrushOrigin(-mapTo(window(), QPoint(0, 0)));
@@ -68,5 +78,5 @@ void PositionField::paintEvent(QPaintEvent*) {
     const qreal top = (height() - lineHeight_) / 2;
     const QPalette& colours = palette();
     painter.setPen(QPen(colours.brush(QPalette::WindowText), 1));
-    layout_.draw(&painter, QPointF(0, top));
+    layout_->draw(&painter, QPointF(0, top));
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QTextLayout>
 #include <QWidget>
+#include <optional>
 
 // The status bar's position field: the map's name and the cell under the pointer. It shows
 // its text as a label of the bar would (the bar's font, left-aligned and centred in height,
@@ -22,12 +23,14 @@ class PositionField : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private:
     void layOut();
 
     QString text_;
-    QTextLayout layout_;
-    bool laidOut_ = false; // layout_ holds text_ in the present font
-    qreal lineHeight_ = 0; // the laid-out line's ascent and descent
+    std::optional<QTextLayout> layout_;
+    bool laidOut_ = false;  // layout_ holds text_ in the present font
+    bool paintDue_ = false; // the field is marked for the next paint already
+    qreal lineHeight_ = 0;  // the laid-out line's ascent and descent
 };

@@ -39,6 +39,20 @@ class PositionFieldTest : public ShellTest {
         QWidget* field = shell->workspace()->statusField(2);
         return QRect(field->mapTo(window, QPoint(0, 0)), field->size());
     }
+    // What a plain-text label of the bar in the field's place shows for `text`.
+    QImage LabelShown(const QString& text) {
+        PositionField* field = shell->workspace()->positionField();
+        QLabel label(field->parentWidget());
+        label.setTextFormat(Qt::PlainText);
+        label.setFrameStyle(QFrame::NoFrame);
+        label.setGeometry(field->geometry());
+        label.setText(text);
+        field->hide();
+        label.show();
+        const QImage shown = Shown(FieldInWindow());
+        field->show();
+        return shown;
+    }
 };
 
 } // namespace
@@ -48,13 +62,7 @@ class PositionFieldTest : public ShellTest {
 TEST_F(PositionFieldTest, ShowsItsTextExactlyAsALabelOfTheBar) {
     NewMap("town", 255, 255);
     Workspace* ws = shell->workspace();
-    PositionField* field = ws->positionField();
-    ASSERT_NE(field, nullptr);
-    QLabel label(field->parentWidget());
-    label.setTextFormat(Qt::PlainText);
-    label.setFrameStyle(QFrame::NoFrame);
-    label.setGeometry(field->geometry());
-    label.hide();
+    ASSERT_NE(ws->positionField(), nullptr);
     const QString texts[] = {
         QString(),
         QStringLiteral("town(0, 0)"),
@@ -71,13 +79,7 @@ TEST_F(PositionFieldTest, ShowsItsTextExactlyAsALabelOfTheBar) {
             ws->setStatusPosition(text);
             EXPECT_EQ(ws->statusText(2), text);
             const QImage shown = Shown(FieldInWindow());
-            field->hide();
-            label.setText(text);
-            label.show();
-            const QImage reference = Shown(FieldInWindow());
-            label.hide();
-            field->show();
-            EXPECT_EQ(shown, reference);
+            EXPECT_EQ(shown, LabelShown(text));
         }
     }
     window->setEnabled(true);
@@ -113,17 +115,22 @@ TEST_F(PositionFieldTest, ANewTextRepaintsOnlyTheFieldOnceAFrame) {
     EXPECT_EQ(boxPaints.count, 0);
     EXPECT_EQ(barPaints.count, 0);
     EXPECT_EQ(tilePaints.count, 0);
+    // The one paint showed the last text (the reference label paints the bar: counted anew).
+    EXPECT_EQ(Shown(FieldInWindow()), LabelShown(PositionText("town", Cell{19, 0})));
+    QTest::qWait(3 * MainWindow::kFrameMs);
+    for (PaintCounter* c : {&fieldPaints, &boxPaints, &barPaints, &tilePaints, &canvasPaints})
+        c->count = 0;
 
     // The same cell again: nothing to paint.
     shell->HandleMapCanvasEvent(CanvasEvent::Move, QPoint(19 * 24 + 7, 6));
     QTest::qWait(3 * MainWindow::kFrameMs);
-    EXPECT_EQ(fieldPaints.count, 1);
+    EXPECT_EQ(fieldPaints.count, 0);
 
     // Painting: the field and the map are painted in the same frames.
     shell->HandleMapCanvasEvent(CanvasEvent::LeftDown, QPoint(5, 30));
     shell->HandleMapCanvasEvent(CanvasEvent::Move, QPoint(29, 30));
     QTest::qWait(3 * MainWindow::kFrameMs);
-    EXPECT_EQ(fieldPaints.count, 2);
+    EXPECT_EQ(fieldPaints.count, 1);
     EXPECT_GE(canvasPaints.count, 1);
     EXPECT_EQ(ws->statusText(2), PositionText("town", Cell{1, 1}));
     EXPECT_EQ(barPaints.count, 0);
@@ -135,19 +142,33 @@ TEST_F(PositionFieldTest, FollowsTheBarsFont) {
     NewMap("town", 30, 20);
     Workspace* ws = shell->workspace();
     ws->setStatusPosition(QStringLiteral("town(3, 4)"));
-    const QRect rect = FieldInWindow();
-    const QImage before = Shown(rect);
+    const QImage before = Shown(FieldInWindow());
     QFont larger = ws->statusBar()->font();
     larger.setPointSize(larger.pointSize() + 3);
     ws->statusBar()->setFont(larger);
     EXPECT_EQ(ws->positionField()->font(), larger);
-    const QImage after = Shown(rect);
+    // The bar grows with its font: the field is looked at where it is once laid out.
+    QTest::qWait(3 * MainWindow::kFrameMs);
+    const QImage after = Shown(FieldInWindow());
     EXPECT_NE(after, before);
-    QLabel label(ws->positionField()->parentWidget());
-    label.setTextFormat(Qt::PlainText);
-    label.setGeometry(ws->positionField()->geometry());
-    label.setText(QStringLiteral("town(3, 4)"));
-    ws->positionField()->hide();
-    label.show();
-    EXPECT_EQ(Shown(rect), after);
+    EXPECT_EQ(LabelShown(QStringLiteral("town(3, 4)")), after);
+}
+
+// The position text: the name as Latin-1, then "(", the column, ", ", the row and ")".
+TEST(PositionTextTest, NameAndCellInDecimal) {
+    const struct {
+        QByteArray name;
+        Cell cell;
+        QString text;
+    } cases[] = {
+        {"town", {3, 12}, QStringLiteral("town(3, 12)")},
+        {"town", {0, 7}, QStringLiteral("town(0, 7)")},
+        {"", {254, 254}, QStringLiteral("(254, 254)")},
+        {"\xC5sa", {10, 100}, QString::fromLatin1("\xC5sa(10, 100)")},
+        {"a b", {-2, -2}, QStringLiteral("a b(-2, -2)")},
+        {"x", {INT32_MIN, INT32_MAX}, QStringLiteral("x(-2147483648, 2147483647)")},
+        {QByteArray(300, 'n'), {9, 0}, QString(300, u'n') + QStringLiteral("(9, 0)")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PositionText(c.name, c.cell), c.text) << c.text.toStdString();
 }

@@ -129,8 +129,38 @@ void ShowPosition(Editor& editor) {
 
 } // namespace
 
+namespace {
+
+// `value` in decimal, written backwards from `end`; returns where it starts.
+char* DecimalBefore(char* end, int32_t value) {
+    uint32_t magnitude = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
+    do {
+        *--end = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        *--end = '-';
+    return end;
+}
+
+} // namespace
+
 QString PositionText(const QByteArray& name, Cell cell) {
-    return QString::fromLatin1(name) + QStringLiteral("(%1, %2)").arg(cell.x).arg(cell.y);
+    // Built in one piece: it is made for every pointer move that reaches a new cell.
+    char buffer[32];
+    char* end = buffer + sizeof buffer;
+    *--end = ')';
+    end = DecimalBefore(end, cell.y);
+    *--end = ' ';
+    *--end = ',';
+    end = DecimalBefore(end, cell.x);
+    *--end = '(';
+    const QLatin1StringView tail(end, buffer + sizeof buffer - end);
+    QString text;
+    text.reserve(name.size() + tail.size());
+    text.append(QLatin1StringView(name));
+    text.append(tail);
+    return text;
 }
 
 void EndStroke(Editor& editor) {
