@@ -14,14 +14,18 @@ void MapCanvas::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     for (const QRect& rect : event->region()) {
-        const QImage part = RenderShownView(editor_, rect);
-        if (part.isNull()) {
-            painter.fillRect(rect, Qt::black);
-            continue;
+        const QSize need = rect.size();
+        if (buffer_.width() < need.width() || buffer_.height() < need.height()) {
+            // Grown, never shrunk: the exposed parts lie within the viewport. The old one goes
+            // first, so that the two are never held at once.
+            const QSize size = need.expandedTo(buffer_.size());
+            buffer_ = QImage();
+            buffer_ = QImage(size, QImage::Format_RGB32);
         }
-        const QRect drawn(rect.topLeft(), part.size());
+        const QRect drawn = RenderShownViewInto(buffer_, editor_, rect);
         if (drawn != rect)
             painter.fillRect(rect, Qt::black);
-        painter.drawImage(rect.topLeft(), part);
+        if (!drawn.isEmpty())
+            painter.drawImage(drawn.topLeft(), buffer_, QRect(QPoint(0, 0), drawn.size()));
     }
 }

@@ -39,9 +39,34 @@ struct Canvas {
     }
 };
 
-Canvas MakeCanvas(QImage& image, QPoint origin, QSize viewSize) {
-    const QRect window(origin, image.size());
+// `image` holds the view rectangle of `drawn` pixels starting at `origin` in its top-left
+// corner; lines are clipped to that rectangle and to the view.
+Canvas MakeCanvas(QImage& image, QPoint origin, QSize viewSize, QSize drawn) {
+    const QRect window(origin, drawn.boundedTo(image.size()));
     return Canvas{image, origin, window.intersected(QRect(QPoint(0, 0), viewSize))};
+}
+
+void GridOn(Canvas canvas, QSize viewSize, int zoom) {
+    if (zoom < 1 || canvas.clip.isEmpty())
+        return;
+    const int s = 8 * zoom;
+    const int wv = viewSize.width(), hv = viewSize.height();
+    const int firstRow = std::max(1, (canvas.clip.top() + s - 1) / s);
+    for (int k = firstRow; k * s <= std::min(hv, canvas.clip.bottom()); ++k)
+        canvas.hline(0, wv, k * s, kGridGrey);
+    const int firstColumn = std::max(1, (canvas.clip.left() + s - 1) / s);
+    for (int k = firstColumn; k * s <= std::min(wv, canvas.clip.right()); ++k)
+        canvas.vline(k * s, 0, hv, kGridGrey);
+}
+
+void CursorBoxOn(Canvas canvas, int zoom, Cell cell) {
+    if (zoom < 1 || !canvas.clip.intersects(CursorBoxRect(zoom, cell)))
+        return;
+    const int s = 8 * zoom;
+    const int x = s * cell.x, y = s * cell.y;
+    canvas.box(x, y, x + s, y + s, kBlack);
+    canvas.box(x + 1, y + 1, x + s - 1, y + s - 1, kWhite);
+    canvas.box(x + 2, y + 2, x + s - 2, y + s - 2, kBlack);
 }
 
 void Refresh(Editor& editor, bool withCursor) {
@@ -83,54 +108,32 @@ QRect CursorBoxRect(int zoom, Cell cell) {
 }
 
 void DrawGrid(QImage& image, QPoint origin, QSize viewSize, int zoom) {
-    if (zoom < 1)
-        return;
-    Canvas canvas = MakeCanvas(image, origin, viewSize);
-    if (canvas.clip.isEmpty())
-        return;
-    const int s = 8 * zoom;
-    const int wv = viewSize.width(), hv = viewSize.height();
-    const int firstRow = std::max(1, (canvas.clip.top() + s - 1) / s);
-    for (int k = firstRow; k * s <= std::min(hv, canvas.clip.bottom()); ++k)
-        canvas.hline(0, wv, k * s, kGridGrey);
-    const int firstColumn = std::max(1, (canvas.clip.left() + s - 1) / s);
-    for (int k = firstColumn; k * s <= std::min(wv, canvas.clip.right()); ++k)
-        canvas.vline(k * s, 0, hv, kGridGrey);
+    GridOn(MakeCanvas(image, origin, viewSize, image.size()), viewSize, zoom);
 }
 
 void DrawCursorBox(QImage& image, QPoint origin, QSize viewSize, int zoom, Cell cell) {
-    if (zoom < 1)
-        return;
-    Canvas canvas = MakeCanvas(image, origin, viewSize);
-    if (!canvas.clip.intersects(CursorBoxRect(zoom, cell)))
-        return;
-    const int s = 8 * zoom;
-    const int x = s * cell.x, y = s * cell.y;
-    canvas.box(x, y, x + s, y + s, kBlack);
-    canvas.box(x + 1, y + 1, x + s - 1, y + s - 1, kWhite);
-    canvas.box(x + 2, y + 2, x + s - 2, y + s - 2, kBlack);
+    CursorBoxOn(MakeCanvas(image, origin, viewSize, image.size()), zoom, cell);
 }
 
-QImage ScaleByReplication(const QImage& source, int sourceTop, int scale, const QRect& area,
-                          QImage::Format format, bool opaque) {
-    QImage out(area.size(), format);
+void ScaleByReplicationInto(QImage& target, const QImage& source, int sourceTop, int scale,
+                            const QRect& area, bool opaque) {
     const int left = area.left(), right = area.right();
     const int width = area.width();
     const QRgb alpha = opaque ? 0xff000000 : 0;
     int lastSourceY = -1;
     QRgb* previous = nullptr;
     for (int y = area.top(); y <= area.bottom(); ++y) {
-        auto* target = reinterpret_cast<QRgb*>(out.scanLine(y - area.top()));
+        auto* row = reinterpret_cast<QRgb*>(target.scanLine(y - area.top()));
         const int sy = y / scale;
         if (sy == lastSourceY) {
-            std::memcpy(target, previous, size_t(width) * sizeof(QRgb));
+            std::memcpy(row, previous, size_t(width) * sizeof(QRgb));
         } else {
             const auto* sourceRow =
                 reinterpret_cast<const QRgb*>(source.constScanLine(sy - sourceTop));
             // Replicate whole source pixels, starting with the part of the first one inside.
             int x = left;
             int sx = x / scale;
-            QRgb* t = target;
+            QRgb* t = row;
             while (x <= right) {
                 const int runEnd = std::min(right, (sx + 1) * scale - 1);
                 const QRgb colour = sourceRow[sx] | alpha;
@@ -141,23 +144,51 @@ QImage ScaleByReplication(const QImage& source, int sourceTop, int scale, const 
             }
             lastSourceY = sy;
         }
-        previous = target;
+        previous = row;
     }
+}
+
+QImage ScaleByReplication(const QImage& source, int sourceTop, int scale, const QRect& area,
+                          QImage::Format format, bool opaque) {
+    QImage out(area.size(), format);
+    if (!out.isNull())
+        ScaleByReplicationInto(out, source, sourceTop, scale, area, opaque);
     return out;
+}
+
+QRect RenderViewRectInto(QImage& target, const QImage& layer, int zoom, bool grid,
+                         std::optional<Cell> cursor, const QRect& rect) {
+    const QSize viewSize = ViewSize(layer, zoom);
+    const QRect area = rect.intersected(QRect(QPoint(0, 0), viewSize));
+    if (area.isEmpty() || target.format() != QImage::Format_RGB32 ||
+        target.width() < area.width() || target.height() < area.height())
+        return QRect();
+    ScaleByReplicationInto(target, layer, 0, zoom, area, true);
+    const Canvas canvas = MakeCanvas(target, area.topLeft(), viewSize, area.size());
+    if (grid)
+        GridOn(canvas, viewSize, zoom);
+    if (cursor)
+        CursorBoxOn(canvas, zoom, *cursor);
+    return area;
 }
 
 QImage RenderViewRect(const QImage& layer, int zoom, bool grid, std::optional<Cell> cursor,
                       const QRect& rect) {
-    const QSize viewSize = ViewSize(layer, zoom);
-    const QRect area = rect.intersected(QRect(QPoint(0, 0), viewSize));
+    const QRect area = rect.intersected(QRect(QPoint(0, 0), ViewSize(layer, zoom)));
     if (area.isEmpty())
         return QImage();
-    QImage out = ScaleByReplication(layer, 0, zoom, area, QImage::Format_RGB32, true);
-    if (grid)
-        DrawGrid(out, area.topLeft(), viewSize, zoom);
-    if (cursor)
-        DrawCursorBox(out, area.topLeft(), viewSize, zoom, *cursor);
+    QImage out(area.size(), QImage::Format_RGB32);
+    if (out.isNull())
+        return out;
+    RenderViewRectInto(out, layer, zoom, grid, cursor, area);
     return out;
+}
+
+QRect RenderShownViewInto(QImage& target, const Editor& editor, const QRect& rect) {
+    const ShownView& shown = editor.shown;
+    return RenderViewRectInto(
+        target, editor.layer, shown.zoom, shown.grid,
+        shown.cursorShown ? std::optional<Cell>(shown.cursorCell) : std::nullopt, rect);
 }
 
 QImage RenderShownView(const Editor& editor, const QRect& rect) {

@@ -15,6 +15,12 @@ constexpr QRgb kGridGrey = 0xffc0c0c0;
 // is rect-sized and equals that part of the whole view image pixel for pixel.
 QImage RenderViewRect(const QImage& layer, int zoom, bool grid, std::optional<Cell> cursor,
                       const QRect& rect);
+// The same rendered into the top-left corner of `target` (Format_RGB32, at least as large as
+// the part of `rect` inside the view), so that one image can serve every paint. Returns the
+// view rectangle rendered; an empty one when nothing was (`rect` outside the view, or
+// `target` too small or of another format).
+QRect RenderViewRectInto(QImage& target, const QImage& layer, int zoom, bool grid,
+                         std::optional<Cell> cursor, const QRect& rect);
 
 // `area` of a 32-bit picture scaled by `scale` through pixel replication, as an image of
 // `format`: pixel (x, y) of the scaled picture is pixel (x / scale, y / scale - sourceTop) of
@@ -22,6 +28,10 @@ QImage RenderViewRect(const QImage& layer, int zoom, bool grid, std::optional<Ce
 // made 255.
 QImage ScaleByReplication(const QImage& source, int sourceTop, int scale, const QRect& area,
                           QImage::Format format, bool opaque);
+// The same written into the top-left corner of `target`, a 32-bit image at least the size
+// of `area`.
+void ScaleByReplicationInto(QImage& target, const QImage& source, int sourceTop, int scale,
+                            const QRect& area, bool opaque);
 
 // Grid lines and cursor box drawn onto `image`, which holds the view rectangle starting at
 // `origin`; lines are clipped to both that image and the view of size `viewSize`.
@@ -91,3 +101,4 @@ void RefreshViewWithCursor(Editor& editor);
 
 // What the canvas shows now: the view as the last refresh left it.
 QImage RenderShownView(const Editor& editor, const QRect& rect);
+QRect RenderShownViewInto(QImage& target, const Editor& editor, const QRect& rect);
