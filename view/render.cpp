@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -241,6 +244,41 @@ void PaintTile(const TileBlocks& tiles, int32_t t, uchar* cellTop, qsizetype str
     }
 }
 
+// The 8 pixels of row `row` of tile t (black for a tile without a full block).
+const QRgb* TileRow(const TileBlocks& tiles, int32_t t, int row) {
+    static const QRgb kBlackRow[8] = {kBlack, kBlack, kBlack, kBlack,
+                                      kBlack, kBlack, kBlack, kBlack};
+    if (t < 0 || t >= tiles.count)
+        return kBlackRow;
+    return reinterpret_cast<const QRgb*>(tiles.bits + (qsizetype(8 * t) + row) * tiles.stride);
+}
+
+// Runs this long are written past the caches: a large fill would otherwise first read every
+// line it overwrites.
+constexpr int kStreamedCells = 32;
+
+// `cells` copies of the 8 pixels at `pattern`, side by side from `target`.
+void RepeatPattern(uchar* target, const QRgb* pattern, int cells) {
+#if defined(__SSE2__)
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern + 4));
+    if (cells >= kStreamedCells && (reinterpret_cast<uintptr_t>(target) & 15) == 0) {
+        for (int i = 0; i < cells; ++i, target += 32) {
+            _mm_stream_si128(reinterpret_cast<__m128i*>(target), low);
+            _mm_stream_si128(reinterpret_cast<__m128i*>(target + 16), high);
+        }
+        return;
+    }
+    for (int i = 0; i < cells; ++i, target += 32) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 16), high);
+    }
+#else
+    for (int i = 0; i < cells; ++i, target += 32)
+        std::memcpy(target, pattern, 32);
+#endif
+}
+
 } // namespace
 
 CellPainter::CellPainter(Editor& editor) : editor_(editor), tiles_(BlocksOf(editor.tileset)) {
@@ -273,6 +311,68 @@ void CellPainter::draw(int32_t x, int32_t y) {
     maxY_ = std::max(maxY_, y);
 }
 
+void CellPainter::drawRun(int32_t y, int32_t x0, int32_t x1) {
+    const MapDocument& doc = editor_.doc;
+    x0 = std::max(x0, 0);
+    x1 = std::min({x1, doc.width - 1, columns_ - 1});
+    if (y < 0 || y >= doc.height || y >= rows_ || x0 > x1)
+        return;
+    if (tiles_.alpha) {
+        // A blend reads what it covers: cell by cell.
+        for (int32_t x = x0; x <= x1; ++x)
+            draw(x, y);
+        return;
+    }
+    const Grid& grid = doc.tiles;
+    uchar* const rowTop = bits_ + qsizetype(8 * y) * stride_;
+    bool streamed = false;
+    for (int32_t x = x0; x <= x1;) {
+        const int32_t t = grid.at(x, y);
+        int32_t end = x + 1;
+        while (end <= x1 && grid.at(end, y) == t)
+            ++end;
+        const int cells = int(end - x);
+        uchar* target = rowTop + qsizetype(8 * x) * qsizetype(sizeof(QRgb));
+        for (int row = 0; row < 8; ++row)
+            RepeatPattern(target + row * stride_, TileRow(tiles_, t, row), cells);
+        streamed |= cells >= kStreamedCells;
+        x = end;
+    }
+#if defined(__SSE2__)
+    // Streamed pixels are in memory before anything, on any thread, reads them.
+    if (streamed)
+        _mm_sfence();
+#endif
+    minX_ = std::min(minX_, x0);
+    maxX_ = std::max(maxX_, x1);
+    minY_ = std::min(minY_, y);
+    maxY_ = std::max(maxY_, y);
+}
+
+MarkedCells::MarkedCells(int32_t left, int32_t top, int32_t right, int32_t bottom)
+    : left_(left), top_(top), width_(std::max(0, right - left + 1)),
+      height_(std::max(0, bottom - top + 1)) {
+    bits_.resize((size_t(width_) * size_t(height_) + 63) / 64);
+}
+
+void MarkedCells::draw(CellPainter& painter) const {
+    const auto marked = [this](size_t bit) { return (bits_[bit / 64] >> (bit % 64) & 1) != 0; };
+    for (int32_t row = 0; row < height_; ++row) {
+        const size_t rowBit = size_t(row) * size_t(width_);
+        for (int32_t x = 0; x < width_;) {
+            if (!marked(rowBit + size_t(x))) {
+                ++x;
+                continue;
+            }
+            int32_t end = x;
+            while (end + 1 < width_ && marked(rowBit + size_t(end) + 1))
+                ++end;
+            painter.drawRun(top_ + row, left_ + x, left_ + end);
+            x = end + 1;
+        }
+    }
+}
+
 void DrawCell(Editor& editor, int32_t x, int32_t y) {
     CellPainter(editor).draw(x, y);
 }
@@ -288,8 +388,7 @@ void DrawAllCells(Editor& editor) {
         // refresh asks for the repaint.
         CellPainter painter(editor);
         for (int32_t y = 0; y < editor.doc.height; ++y)
-            for (int32_t x = 0; x < editor.doc.width; ++x)
-                painter.draw(x, y);
+            painter.drawRun(y, 0, editor.doc.width - 1);
     }
     RefreshView(editor);
 }

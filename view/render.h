@@ -6,6 +6,7 @@
 #include <QRect>
 #include <climits>
 #include <optional>
+#include <vector>
 
 constexpr QRgb kGridGrey = 0xffc0c0c0;
 
@@ -64,6 +65,9 @@ class CellPainter {
     CellPainter(const CellPainter&) = delete;
     CellPainter& operator=(const CellPainter&) = delete;
     void draw(int32_t x, int32_t y);
+    // draw() of the cells x0 to x1 of row y, a row of pixels at a time: cells of one tile
+    // side by side are written as one run.
+    void drawRun(int32_t y, int32_t x0, int32_t x1);
 
   private:
     Editor& editor_;
@@ -73,6 +77,25 @@ class CellPainter {
     TileBlocks tiles_;
     int32_t minX_ = INT32_MAX, maxX_ = INT32_MIN, minY_ = INT32_MAX, maxY_ = INT32_MIN;
 };
+// Cells to be drawn, marked one by one in any order within a rectangle of cells, then drawn
+// a row at a time in runs (LayerImage is laid out by rows), each once.
+class MarkedCells {
+  public:
+    MarkedCells(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // A cell outside the rectangle is ignored.
+    void mark(int32_t x, int32_t y) {
+        if (x < left_ || y < top_ || x - left_ >= width_ || y - top_ >= height_)
+            return;
+        const size_t bit = size_t(y - top_) * size_t(width_) + size_t(x - left_);
+        bits_[bit / 64] |= uint64_t(1) << (bit % 64);
+    }
+    void draw(CellPainter& painter) const;
+
+  private:
+    int32_t left_, top_, width_, height_;
+    std::vector<uint64_t> bits_; // row by row
+};
+
 // Every cell, then RefreshView, which repaints what was drawn.
 void DrawAllCells(Editor& editor);
 

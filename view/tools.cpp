@@ -185,40 +185,52 @@ void EndStroke(Editor& editor) {
 
 void FloodFill(Editor& editor, int32_t x, int32_t y, int32_t newTile, int32_t targetTile) {
     MapDocument& doc = editor.doc;
-    if (targetTile == newTile)
+    Grid& grid = doc.tiles;
+    const int32_t width = std::min(doc.width, grid.columns);
+    const int32_t height = std::min(doc.height, grid.rows);
+    if (targetTile == newTile || x < 0 || y < 0 || x >= width || y >= height)
         return;
-    const auto fillable = [&](int32_t cx, int32_t cy) {
-        return doc.contains(cx, cy) && doc.tiles.at(cx, cy) == targetTile;
-    };
-    // Fills whole runs of a row at a time and remembers one cell of every run it touches in
-    // the rows above and below. The cells changed are those joined to (x, y) by shared
-    // edges, whatever the order; each is changed and drawn once.
-    CellPainter painter(editor);
+    // Fills whole runs of a column at a time, where the grid's cells lie side by side, and
+    // remembers one cell of every run it touches in the columns left and right. The cells
+    // changed are those joined to (x, y) by shared edges, whatever the order; each is changed
+    // once, and marked for drawing.
+    const size_t rows = size_t(grid.rows);
+    const auto column = [&grid, rows](int32_t cx) { return grid.cells.data() + size_t(cx) * rows; };
+    MarkedCells changed(0, 0, width - 1, height - 1);
     std::vector<Cell> pending{{x, y}};
     while (!pending.empty()) {
         const Cell seed = pending.back();
         pending.pop_back();
-        if (!fillable(seed.x, seed.y))
+        int32_t* cells = column(seed.x);
+        if (cells[seed.y] != targetTile)
             continue;
-        int32_t left = seed.x, right = seed.x;
-        while (fillable(left - 1, seed.y))
-            --left;
-        while (fillable(right + 1, seed.y))
-            ++right;
-        for (int32_t cx = left; cx <= right; ++cx) {
-            SetTile(editor, cx, seed.y, newTile);
-            painter.draw(cx, seed.y);
+        int32_t top = seed.y, bottom = seed.y;
+        while (top > 0 && cells[top - 1] == targetTile)
+            --top;
+        while (bottom + 1 < height && cells[bottom + 1] == targetTile)
+            ++bottom;
+        const size_t first = size_t(seed.x) * rows;
+        for (int32_t cy = top; cy <= bottom; ++cy) {
+            if (first + size_t(cy) <= UINT32_MAX)
+                editor.history.record(uint32_t(first + size_t(cy)), targetTile, newTile);
+            cells[cy] = newTile;
+            changed.mark(seed.x, cy);
         }
-        for (const int32_t row : {seed.y - 1, seed.y + 1}) {
+        for (const int32_t side : {seed.x - 1, seed.x + 1}) {
+            if (side < 0 || side >= width)
+                continue;
+            const int32_t* next = column(side);
             bool inRun = false;
-            for (int32_t cx = left; cx <= right; ++cx) {
-                const bool open = fillable(cx, row);
+            for (int32_t cy = top; cy <= bottom; ++cy) {
+                const bool open = next[cy] == targetTile;
                 if (open && !inRun)
-                    pending.push_back({cx, row});
+                    pending.push_back({side, cy});
                 inRun = open;
             }
         }
     }
+    CellPainter painter(editor);
+    changed.draw(painter);
 }
 
 void HandleMapCanvasEvent(Editor& editor, CanvasEvent kind, QPoint position) {
