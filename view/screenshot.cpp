@@ -15,17 +15,20 @@ bool WriteMapScreenshot(const QString& path, const MapDocument& doc, const Tiles
                         QString* error) {
     if (!LayerSizeFits(doc.width, doc.height))
         return Fail(error, QStringLiteral("The map has no pixels or is too large for an image"));
-    QImage band(doc.width * 8, 8, QImage::Format_RGB32);
-    if (band.isNull())
-        return Fail(error, QStringLiteral("Out of memory"));
-    int32_t bandRow = -1; // the row of cells that `band` holds
-    const Rgb32Rows rows = [&](int y) -> const QRgb* {
-        if (y / 8 != bandRow) {
-            bandRow = y / 8;
-            if (!DrawCellRow(doc, tileset, bandRow, band))
-                return nullptr;
-        }
-        return reinterpret_cast<const QRgb*>(band.constScanLine(y % 8));
+    // Each thread of the encoder draws its own bands of 8 rows, one row of cells at a time.
+    const Rgb32Rows rows = [&doc, &tileset]() -> Rgb32RowReader {
+        QImage band(doc.width * 8, 8, QImage::Format_RGB32);
+        if (band.isNull())
+            return {};
+        return [&doc, &tileset, band, bandRow = int32_t(-1)](int y) mutable -> const QRgb* {
+            if (y / 8 != bandRow) {
+                bandRow = -1;
+                if (!DrawCellRow(doc, tileset, y / 8, band))
+                    return nullptr;
+                bandRow = y / 8;
+            }
+            return reinterpret_cast<const QRgb*>(band.constScanLine(y % 8));
+        };
     };
     return WriteFileSafely(
         path,
