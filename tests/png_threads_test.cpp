@@ -129,8 +129,8 @@ TEST(PngThreads, TheJoinedStreamIsOneValidZlibStreamInLibpngsChunks) {
 }
 
 // Rows handed over by readers, as the command-line screenshot draws them: one reader for each
-// thread, each asked for its rows from the top down; every row is read, and the rows before a
-// chunk at most once more. The bytes are those of the whole image.
+// thread, each asked for rows from the top down but for the 32 KiB of rows before a chunk;
+// every row is read, and those at most once more. The bytes are those of the whole image.
 TEST(PngThreads, EachReaderReadsItsRowsFromTheTopDown) {
     const QImage layer = MapLayer(255, 255, Tiles::Varied, 8);
     const int threads = PngThreads(layer.width(), layer.height(), 4);
@@ -138,10 +138,11 @@ TEST(PngThreads, EachReaderReadsItsRowsFromTheTopDown) {
     std::vector<int> reads(size_t(layer.height()));
     int readers = 0;
     std::atomic<bool> ordered{true};
+    const int window = (32768 + 1 + 3 * layer.width() - 1) / (1 + 3 * layer.width());
     const Rgb32Rows rows = [&] {
         ++readers;
         return Rgb32RowReader([&, last = -1](int y) mutable -> const QRgb* {
-            if (y <= last)
+            if (y <= last - window)
                 ordered = false;
             last = y;
             const std::lock_guard<std::mutex> lock(mutex);

@@ -17,10 +17,10 @@ bool WritePng(QIODevice& out, const QImage& image, int threads = 0);
 
 // The rows of a picture for WritePngRows, read by one thread of the encoder: row y as `width`
 // pixels in QImage::Format_RGB32, valid until that reader's next row, or nullptr on failure.
-// A reader is asked for its rows from the top down.
+// A reader is asked for rows from the top down, except that a chunk starts with the rows of
+// the 32 KiB before it, which the previous chunk may have read already.
 using Rgb32RowReader = std::function<const QRgb*(int y)>;
 // Makes a reader; called on the calling thread, once for every thread that will read rows.
-// The rows before a chunk are read once more by the reader of that chunk.
 using Rgb32Rows = std::function<Rgb32RowReader()>;
 
 // WritePng of a Format_RGB32 picture that is handed over row by row, so that no image of the
