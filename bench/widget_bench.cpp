@@ -1,6 +1,7 @@
 // The cost of a pointer move as the user feels it: the real main window, workspace, status
 // bar and canvases on the offscreen platform, from the window-system event to the paint.
 #include "io/file_primitives.h"
+#include "shell/allocator.h"
 #include "shell/commands.h"
 #include "shell/editor_shell.h"
 #include "shell/main_window.h"
@@ -162,6 +163,7 @@ BENCHMARK(BM_StatusPositionUpdate)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv) {
+    TuneAllocator(); // as the editor starts
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

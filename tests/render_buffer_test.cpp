@@ -85,7 +85,8 @@ class CanvasBufferTest : public ShellTest {};
 } // namespace
 
 // The canvas paints a whole viewport, then strokes and scrolls: its render image is made once
-// at the viewport's size and kept; what it shows is the view.
+// at the viewport's size and kept while paints come, and let go at rest; what it shows is the
+// view.
 TEST_F(CanvasBufferTest, TheCanvasKeepsOneImageOfTheViewportAcrossPaints) {
     NewMap("town", 255, 255);
     Button(CommandId::Zoom3);
@@ -122,4 +123,18 @@ TEST_F(CanvasBufferTest, TheCanvasKeepsOneImageOfTheViewportAcrossPaints) {
             .convertToFormat(QImage::Format_RGB32)
             .copy(QRect(canvas->mapTo(window, visible.topLeft()), visible.size()));
     EXPECT_EQ(flushed, ReferenceOfShownView(*editor).copy(visible));
+
+    // At rest the image is let go; the next paint makes it again and shows the view.
+    QTest::qWait(MapCanvas::kKeepBufferMs + 300);
+    EXPECT_TRUE(canvas->renderBuffer().isNull()) << "the editor at rest keeps its render image";
+    area->verticalScrollBar()->setValue(900);
+    QTest::qWait(3 * MainWindow::kFrameMs);
+    EXPECT_EQ(canvas->renderBuffer().size(), viewport);
+    const QRect shown = canvas->visibleRegion().boundingRect();
+    EXPECT_EQ(window->screen()
+                  ->grabWindow(window->winId())
+                  .toImage()
+                  .convertToFormat(QImage::Format_RGB32)
+                  .copy(QRect(canvas->mapTo(window, shown.topLeft()), shown.size())),
+              ReferenceOfShownView(*editor).copy(shown));
 }

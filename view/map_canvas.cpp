@@ -6,8 +6,21 @@
 #include <QPainter>
 
 MapCanvas::MapCanvas(const Editor& editor, QWidget* parent)
-    : CanvasWidget(parent), editor_(editor) {
+    : CanvasWidget(parent), editor_(editor), release_(new QTimer(this)) {
     setObjectName(QStringLiteral("MapCanvas"));
+    release_->setSingleShot(true);
+    release_->setTimerType(Qt::CoarseTimer);
+    connect(release_, &QTimer::timeout, this, &MapCanvas::releaseWhenIdle);
+}
+
+void MapCanvas::releaseWhenIdle() {
+    // One wake a period at most while paints come: the timer is armed again for the rest.
+    const qint64 idle = lastPaint_.isValid() ? lastPaint_.elapsed() : kKeepBufferMs;
+    if (idle < kKeepBufferMs) {
+        release_->start(int(kKeepBufferMs - idle));
+        return;
+    }
+    buffer_ = QImage();
 }
 
 void MapCanvas::paintEvent(QPaintEvent* event) {
@@ -28,4 +41,7 @@ void MapCanvas::paintEvent(QPaintEvent* event) {
         if (!drawn.isEmpty())
             painter.drawImage(drawn.topLeft(), buffer_, QRect(QPoint(0, 0), drawn.size()));
     }
+    lastPaint_.start();
+    if (!release_->isActive() && !buffer_.isNull())
+        release_->start(kKeepBufferMs);
 }
