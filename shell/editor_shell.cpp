@@ -415,7 +415,6 @@ void EditorShell::RunMapParametersDialog() {
 }
 
 void EditorShell::RunProjectWindow(CommandId id) {
-    window_->setEnabled(false);
     if (id == CommandId::ProjectParameters) {
         // "..." is an open-file dialog like the editor's others.
         const MapFileChooser chooseMap = [this](const QString& title, const QString& startFolder,
@@ -428,8 +427,6 @@ void EditorShell::RunProjectWindow(CommandId id) {
     } else {
         dialogs_.attackList(window_.get());
     }
-    window_->setEnabled(true);
-    window_->activateWindow();
 }
 
 int RunEditorSession(Prompter& prompter, Dialogs& dialogs, const QStringList& arguments) {

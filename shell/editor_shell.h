@@ -44,8 +44,7 @@ class EditorShell : public QObject {
     void SaveCurrentMap();
     void RunNewMapDialog();
     void RunMapParametersDialog();
-    // Project parameters, the creature list or the attack list (commands 12 to 14), with the
-    // main window disabled while it runs.
+    // Project parameters, the creature list or the attack list (commands 12 to 14).
     void RunProjectWindow(CommandId id);
     // Save follows the document: enabled exactly while the map is unsaved.
     void UpdateSaveCommand();

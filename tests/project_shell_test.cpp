@@ -2,8 +2,8 @@
 // creature list and the attack list run from the main window.
 #include "shell/qt_dialogs.h"
 #include "shell/qt_prompter.h"
-#include "tests/project_window_support.h"
 #include "tests/shell_fixture.h"
+#include "tests/window_support.h"
 
 #include <QFileDialog>
 #include <QLineEdit>
@@ -86,7 +86,7 @@ TEST_F(ProjectShell, AnExistingDatabaseIsReadAndLeftByteForByte) {
     EXPECT_FALSE(QFile::exists("settings.inc"));
 }
 
-TEST_F(ProjectShell, EachCommandRunsItsWindowOverTheDisabledMainWindowWithOrWithoutAMap) {
+TEST_F(ProjectShell, EachCommandRunsItsWindowOverTheMainWindowWithOrWithoutAMap) {
     struct Case {
         CommandId id;
         const char* window;
@@ -109,8 +109,8 @@ TEST_F(ProjectShell, EachCommandRunsItsWindowOverTheDisabledMainWindowWithOrWith
                 ASSERT_EQ(dialogs.projectCalls.size(), 1u);
                 const ScriptedDialogs::ProjectCall& call = dialogs.projectCalls[0];
                 EXPECT_EQ(call.window, c.window);
+                // The window disables its owner while it runs (owned_windows_test.cpp).
                 EXPECT_EQ(call.parent, window);
-                EXPECT_FALSE(call.parentEnabled) << "the main window is disabled meanwhile";
                 EXPECT_TRUE(window->isEnabled());
                 EXPECT_TRUE(BecomesActive(window));
                 EXPECT_EQ(editor->docState, state);

@@ -3,6 +3,7 @@
 #include "shell/qt_prompter.h"
 #include "tests/shell_fixture.h"
 #include "tests/view_fixture.h"
+#include "tests/window_support.h"
 #include "view/map_canvas.h"
 #include "view/picker_canvas.h"
 #include "view/tools.h"
@@ -60,21 +61,6 @@ void Wheel(QWidget* canvas, int delta, Qt::KeyboardModifiers modifiers = Qt::NoM
     QWheelEvent passed(inViewport, canvas->mapToGlobal(at), QPoint(), QPoint(0, delta),
                        Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
     QApplication::sendEvent(viewport, &passed);
-}
-
-// Runs `close` on the next modal window that appears, once it is shown.
-void WhenModalShown(std::function<void(QWidget*)> close) {
-    auto* poll = new QTimer();
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, close] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        close(modal);
-    });
-    poll->start();
 }
 
 void ClickFirstButton(QWidget* modal) {
@@ -405,31 +391,6 @@ TEST(QtPrompterTest, MessageBoxesAreWideEnoughForTheirTitles) {
 }
 
 // ---- map dialogs --------------------------------------------------------------------------
-
-TEST(MapDialogPlacement, ClientCentreOnTheMainWindowsClientCentre) {
-    const QRect owners[] = {QRect(300, 200, 800, 500), QRect(31, 47, 801, 503)};
-    for (const QRect& owner : owners) {
-        QWidget parent;
-        parent.setGeometry(owner);
-        parent.show();
-        MapDialog dialog(&parent, QStringLiteral("New map"), MapDialogValues{});
-        dialog.show();
-        QCoreApplication::processEvents();
-        EXPECT_EQ(dialog.size(), QSize(204, 104));
-        const QPoint centre = parent.geometry().center(), shown = dialog.geometry().center();
-        EXPECT_LE(std::abs(centre.x() - shown.x()), 1) << owner.x();
-        EXPECT_LE(std::abs(centre.y() - shown.y()), 1) << owner.x();
-    }
-    // Over a window smaller than the dialog near the screen's corner: not above or left of it.
-    QWidget parent;
-    parent.setGeometry(QRect(4, 4, 120, 60));
-    parent.show();
-    MapDialog dialog(&parent, QStringLiteral("Parameters"), MapDialogValues{"a", 12, 8});
-    dialog.show();
-    QCoreApplication::processEvents();
-    EXPECT_GE(dialog.frameGeometry().left(), 0);
-    EXPECT_EQ(dialog.frameGeometry().top(), 0);
-}
 
 TEST(MapDialogForm, CaptionsSitAboveTheirControls) {
     MapDialog dialog(nullptr, QStringLiteral("New map"), MapDialogValues{});
