@@ -34,7 +34,7 @@ class ProjectShell : public ShellTest {
         shell = std::make_unique<EditorShell>(prompter, dialogs);
         const bool started = shell->StartUp();
         editor = &shell->editor();
-        window = shell->window();
+        window = shell->mainWindow();
         Settle();
         return started;
     }
@@ -114,7 +114,7 @@ TEST_F(ProjectShell, EachCommandRunsItsWindowOverTheMainWindowWithOrWithoutAMap)
                 EXPECT_TRUE(window->isEnabled());
                 EXPECT_TRUE(BecomesActive(window));
                 EXPECT_EQ(editor->docState, state);
-                EXPECT_EQ(shell->workspace()->isOpen(), withMap);
+                EXPECT_EQ(shell->workspace()->isBuilt(), withMap);
             }
         }
     }
@@ -168,7 +168,7 @@ TEST_F(ProjectShellWithRealDialogs, OkInProjectParametersRewritesTheDatabaseAndT
     WriteAll("data.ini", kHandEditedDatabase);
     EditorShell shell(prompter, dialogs);
     ASSERT_TRUE(shell.StartUp());
-    MainWindow* window = shell.window();
+    MainWindow* window = shell.mainWindow();
 
     bool fileDialogEnabled = false;
     bool mainWindowDisabled = false;
@@ -222,7 +222,7 @@ TEST_F(ProjectShellWithRealDialogs, WithoutAMapFolderTheFileDialogStartsWithAnEm
     ASSERT_TRUE(MakeTilesetImage(8).save(QStringLiteral("tiles/tiles.bmp"), "BMP"));
     EditorShell shell(prompter, dialogs);
     ASSERT_TRUE(shell.StartUp());
-    MainWindow* window = shell.window();
+    MainWindow* window = shell.mainWindow();
 
     QString fileName = "not shown";
     QString field;

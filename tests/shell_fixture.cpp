@@ -40,7 +40,7 @@ void ShellTest::SetUp() {
     shell = std::make_unique<EditorShell>(prompter, dialogs);
     ASSERT_TRUE(shell->StartUp());
     editor = &shell->editor();
-    window = shell->window();
+    window = shell->mainWindow();
     Settle();
 }
 

@@ -89,21 +89,21 @@ TEST_F(ShellTest, StatusFieldsKeepTheirGeometryAndNeverLayOutTheWindow) {
 
     // Position texts of one to three digits, a stroke with the button held, and picker
     // clicks on tiles of one to three digits.
-    shell->HandleMapCanvasEvent(CanvasEvent::Enter, QPoint(30, 30));
+    shell->OnMapCanvasEvent(CanvasEvent::Enter, QPoint(30, 30));
     const Cell cells[] = {{1, 1}, {9, 9}, {10, 10}, {99, 7}, {100, 100}, {254, 254}, {3, 200}};
     for (const Cell c : cells) {
-        shell->HandleMapCanvasEvent(CanvasEvent::Move, QPoint(c.x * 24 + 5, c.y * 24 + 5));
+        shell->OnMapCanvasEvent(CanvasEvent::Move, QPoint(c.x * 24 + 5, c.y * 24 + 5));
         Settle();
         EXPECT_EQ(ws->statusField(2)->text(), PositionText("town", c));
     }
-    shell->HandleMapCanvasEvent(CanvasEvent::LeftDown, QPoint(5, 5));
+    shell->OnMapCanvasEvent(CanvasEvent::LeftDown, QPoint(5, 5));
     for (const Cell c : cells)
-        shell->HandleMapCanvasEvent(CanvasEvent::Move, QPoint(c.x * 24 + 5, c.y * 24 + 5));
-    shell->HandleMapCanvasEvent(CanvasEvent::LeftUp, QPoint(3 * 24 + 5, 200 * 24 + 5));
+        shell->OnMapCanvasEvent(CanvasEvent::Move, QPoint(c.x * 24 + 5, c.y * 24 + 5));
+    shell->OnMapCanvasEvent(CanvasEvent::LeftUp, QPoint(3 * 24 + 5, 200 * 24 + 5));
     Settle();
-    shell->HandlePickerEvent(CanvasEvent::Enter, QPoint(5, 5));
+    shell->OnPickerEvent(CanvasEvent::Enter, QPoint(5, 5));
     for (const int t : {0, 7, 42, 119, 7}) {
-        shell->HandlePickerEvent(CanvasEvent::LeftClick, QPoint(5, t * 24 + 5));
+        shell->OnPickerEvent(CanvasEvent::LeftClick, QPoint(5, t * 24 + 5));
         Settle();
         EXPECT_EQ(ws->statusField(0)->text(), QStringLiteral("Tile #%1").arg(t));
         EXPECT_EQ(ws->statusField(1)->pixmap().toImage().pixel(8, 8), TileColour(t));
@@ -133,14 +133,13 @@ TEST_F(ShellTest, MovesWithinAFrameSharePaintsAndTheLastPaintShowsThemAll) {
     MapCanvas* canvas = shell->workspace()->mapCanvas();
     EventCounter paints(canvas, QEvent::Paint);
     editor->state.selectedTile = 3;
-    shell->HandleMapCanvasEvent(CanvasEvent::Enter, QPoint(5, 5));
-    shell->HandleMapCanvasEvent(CanvasEvent::LeftDown, QPoint(5, 5));
+    shell->OnMapCanvasEvent(CanvasEvent::Enter, QPoint(5, 5));
+    shell->OnMapCanvasEvent(CanvasEvent::LeftDown, QPoint(5, 5));
     QElapsedTimer clock;
     clock.start();
     constexpr int kMoves = 60;
     for (int i = 1; i <= kMoves; ++i) {
-        shell->HandleMapCanvasEvent(CanvasEvent::Move,
-                                    QPoint((i % 30) * 24 + 5, (i / 30) * 24 + 5));
+        shell->OnMapCanvasEvent(CanvasEvent::Move, QPoint((i % 30) * 24 + 5, (i / 30) * 24 + 5));
         QCoreApplication::processEvents();
     }
     const qint64 spent = clock.elapsed();
