@@ -3,6 +3,7 @@
 #include "io/error.h"
 #include "project/ini_document.h"
 #include "project/project_file.h"
+#include "project/project_texts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -63,7 +64,7 @@ bool LoadProjectDatabase(ProjectSettings& settings, AttackTable& attacks, const 
         const QFileInfo info(path);
         if (info.exists() && !info.isDir()) {
             QFile file(path);
-            return Fail(error, file.open(QIODevice::ReadOnly) ? QStringLiteral("Can't be read")
+            return Fail(error, file.open(QIODevice::ReadOnly) ? kDatabaseUnreadableReason
                                                               : file.errorString());
         }
         if (!IniCreate(ini, path, error))
@@ -84,10 +85,12 @@ bool LoadProjectDatabase(ProjectSettings& settings, AttackTable& attacks, const 
     return IniClose(ini, error);
 }
 
-bool WriteProjectSettings(const ProjectSettings& settings, const QString& folder) {
+bool WriteProjectSettings(const ProjectSettings& settings, const QString& folder, QString* error) {
     IniDocument ini;
-    if (!IniOpen(ini, DatabasePath(folder)))
+    if (!IniOpen(ini, DatabasePath(folder), error))
         return false;
+    if (ini.writeDenied)
+        return Fail(error, kDatabaseReadOnlyReason);
     const bool hasGroup = IniSelectGroup(ini, kProjectGroup);
     if (hasGroup) {
         IniWriteText(ini, kNewGameMapKey, settings.new_game_map);
@@ -97,7 +100,7 @@ bool WriteProjectSettings(const ProjectSettings& settings, const QString& folder
         IniWriteInteger(ini, kNewGameOffsetYKey, settings.new_game_offset_y);
         IniWriteInteger(ini, kNewGameDirectionKey, settings.new_game_direction);
     }
-    const bool denied = ini.writeDenied;
-    const bool written = IniClose(ini);
-    return hasGroup && !denied && written;
+    if (!IniClose(ini, error))
+        return false;
+    return hasGroup || Fail(error, kNoProjectGroupReason);
 }

@@ -1,5 +1,7 @@
 #include "shell/commands.h"
 
+#include "shell/shell_texts.h"
+
 #include <QDateTime>
 #include <QTimeZone>
 
@@ -75,7 +77,5 @@ QString FormatBuildTime(qint64 seconds, const QString& pattern) {
 }
 
 QString AboutText() {
-    return QStringLiteral("Zorvik Quillfen editor v0.1 - ") +
-           FormatBuildTime(kBuildTime, QStringLiteral("%dd/%mm/%yy %hhh%ii")) +
-           QStringLiteral("\nMade by the Brindle team.");
+    return kAboutHeading + FormatBuildTime(kBuildTime, kAboutBuildTimePattern) + kAboutCredit;
 }

@@ -1,6 +1,7 @@
 #include "shell/main_window.h"
 
 #include "shell/menu_style.h"
+#include "shell/shell_texts.h"
 #include "widgets/icons.h"
 
 #include <QCloseEvent>
@@ -15,7 +16,7 @@
 #include <QWindow>
 
 MainWindow::MainWindow() {
-    setWindowTitle(QStringLiteral("Brindle v0.1"));
+    setWindowTitle(kMainWindowTitle);
     setWindowIcon(ProgramIcon());
     workArea_ = new QWidget(this);
     workArea_->setObjectName(QStringLiteral("WorkArea"));
