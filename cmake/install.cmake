@@ -60,7 +60,7 @@ install(FILES README.md ${BRINDLE_PACKAGING_DIR}/copyright ${BRINDLE_PACKAGING_O
 install(FILES ${BRINDLE_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 # The sample project: only what the editor reads. The art sources feed tools/make_art.py,
 # which is not installed.
-install(FILES example/ding.wav DESTINATION ${BRINDLE_EXAMPLE_DIR})
+install(FILES example/ding.wav example/data.ini DESTINATION ${BRINDLE_EXAMPLE_DIR})
 install(FILES example/tiles/tiles.bmp DESTINATION ${BRINDLE_EXAMPLE_DIR}/tiles)
 install(FILES example/map/village.map DESTINATION ${BRINDLE_EXAMPLE_DIR}/map)
 # The desktop entry names the launcher by its absolute path, known only at install time.

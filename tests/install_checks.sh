@@ -76,6 +76,13 @@ check_programs() {
         fail "brindle-cli info on the sample map failed"
     [[ "$out" == $'name: Village\nwidth: 24\nheight: 16\n'* ]] || fail "brindle-cli info printed: $out"
     [[ "$("$cli" --version)" == *0.1* ]] || fail "brindle-cli --version failed"
+    # The sample is a sound project for a game's build, and the check only reads it.
+    local sample=$1/share/brindle/example before
+    before=$(cd "$sample" && find . | LC_ALL=C sort)
+    out=$(cd "$sample" && "$cli" check 2>&1) || fail "brindle-cli check on the sample: $out"
+    [ -z "$out" ] || fail "brindle-cli check on the sample printed: $out"
+    [ "$(cd "$sample" && find . | LC_ALL=C sort)" = "$before" ] ||
+        fail "brindle-cli check wrote into the sample"
 }
 
 # check_metainfo DATADIR: the software centres' entry is named after its id, starts the
