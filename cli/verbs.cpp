@@ -1,5 +1,6 @@
 #include "cli/verbs.h"
 
+#include "cli/check.h"
 #include "cli/cli_texts.h"
 #include "io/regular_file.h"
 #include "io/safe_file.h"
@@ -292,6 +293,22 @@ int RunSettings(const QCommandLineParser&, CliOutput& output) {
     return kCliSuccess;
 }
 
+// check [MAP...] [--tileset PATH]
+
+QString CheckAnyMaps(const QCommandLineParser&) {
+    return QString();
+}
+
+int RunCheck(const QCommandLineParser& parser, CliOutput& output) {
+    QStringList maps = parser.positionalArguments();
+    if (maps.isEmpty())
+        maps = ProjectMaps();
+    const QStringList problems = CheckProject(maps, TilesetOptionPath(parser));
+    for (const QString& problem : problems)
+        output.err += problem + QLatin1Char('\n');
+    return problems.isEmpty() ? kCliSuccess : kCliFailure;
+}
+
 QString VerbUsage(const Verb& verb) {
     return QStringLiteral("usage: %1 %2 %3")
                .arg(kTool, QString::fromLatin1(verb.name), QString::fromLatin1(verb.arguments))
@@ -383,6 +400,14 @@ const QList<Verb>& Verbs() {
          "Both files are in the working directory. A missing data.ini is first created with its\n"
          "default lines, as the editor does at start-up; an existing one is only read.",
          NoOptions, CheckSettings, RunSettings},
+        {"check", "Check a project for what would break the game's build.",
+         "[MAP...] [--tileset PATH]",
+         "Run in the project folder; the maps default to every map/*.map. Every map must load\n"
+         "whole and every cell's tile be in the tileset; data.ini must name a start map that\n"
+         "loads, and hold every attack its \"Attacks number\" N announces (0 to N - 1). Each\n"
+         "problem is one line on standard error, FILE: what; nothing is printed when there is\n"
+         "none. Exit status 1 when a problem was found. Nothing is written, data.ini included.",
+         TilesetOptions, CheckAnyMaps, RunCheck},
     };
     return verbs;
 }

@@ -382,6 +382,10 @@ int32_t IniReadInteger(IniDocument& doc, const QByteArray& key, int32_t fallback
     return at < 0 ? fallback : IniParseInteger(doc.lines[size_t(at)].value);
 }
 
+bool IniHasKey(IniDocument& doc, const QByteArray& key) {
+    return FindForReading(doc, key) >= 0;
+}
+
 QByteArray IniSerialize(const IniDocument& doc) {
     qsizetype size = doc.utf8 ? 5 : 0;
     for (const IniLine& line : doc.lines)
