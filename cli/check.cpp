@@ -1,5 +1,7 @@
 #include "cli/check.h"
 
+#include "cli/cli_texts.h"
+#include "io/error.h"
 #include "io/file_primitives.h"
 #include "io/regular_file.h"
 #include "map/map_file.h"
@@ -15,12 +17,12 @@
 namespace {
 
 QString Line(const QString& file, const QString& what) {
-    return QStringLiteral("%1: %2").arg(file, what);
+    return kCheckLine.arg(file, what);
 }
 
 // "1 more cell holds", "5 more cells hold".
 QString More(qint64 count, const char* one, const char* many) {
-    return QStringLiteral("%1 more %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
+    return kCheckMore.arg(count).arg(QLatin1String(count == 1 ? one : many));
 }
 
 // How many cells the map file holds after its name line and its size. The editor reads the
@@ -37,21 +39,17 @@ void CheckMap(const QString& path, const Tileset* tileset, QStringList& problems
     MapDocument doc;
     QString reason;
     if (!LoadMapFile(path, doc, &reason)) {
-        problems << Line(path, QStringLiteral("%1 %2").arg(kMapLoadFailedText, reason));
+        problems << Line(path, kCheckMapNotLoaded.arg(kMapLoadFailedText, reason));
         return;
     }
     const qint64 cells = qint64(doc.width) * doc.height;
     const qint64 held = CellsInFile(path);
     if (held >= 0 && held < cells)
-        problems << Line(path, QStringLiteral("The file ends after %1 of its %2 cells; the "
-                                              "others read as tile 0.")
-                                   .arg(held)
-                                   .arg(cells));
+        problems << Line(path, kCheckMapCutShort.arg(held).arg(cells));
     if (!tileset)
         return;
     const int tiles = tileset->fullTiles();
-    const QString range =
-        tiles > 0 ? QStringLiteral("tiles 0 to %1").arg(tiles - 1) : QStringLiteral("no tiles");
+    const QString range = tiles > 0 ? kCheckTileRange.arg(tiles - 1) : kCheckNoTiles;
     qint64 without = 0;
     for (int32_t y = 0; y < doc.height; ++y)
         for (int32_t x = 0; x < doc.width; ++x) {
@@ -59,17 +57,11 @@ void CheckMap(const QString& path, const Tileset* tileset, QStringList& problems
             if (tileset->hasTile(t))
                 continue;
             if (++without <= kCheckLinesPerFile)
-                problems << Line(path, QStringLiteral("Cell (%1, %2) holds tile %3, which the "
-                                                      "tileset (%4) doesn't have.")
-                                           .arg(x)
-                                           .arg(y)
-                                           .arg(t)
-                                           .arg(range));
+                problems << Line(path, kCheckCellWithoutTile.arg(x).arg(y).arg(t).arg(range));
         }
     if (without > kCheckLinesPerFile)
-        problems << Line(path,
-                         QStringLiteral("%1 no tile of the tileset.")
-                             .arg(More(without - kCheckLinesPerFile, "cell holds", "cells hold")));
+        problems << Line(path, kCheckMoreCellsWithoutTile.arg(
+                                   More(without - kCheckLinesPerFile, "cell holds", "cells hold")));
 }
 
 void CheckDatabase(QStringList& problems) {
@@ -83,45 +75,36 @@ void CheckDatabase(QStringList& problems) {
     // The start map, as settings.inc names it.
     const QByteArray& stored = report.settings.new_game_map;
     if (stored.isEmpty()) {
-        problems << Line(
-            database,
-            QStringLiteral("No start map: \"%1\" is empty.").arg(QLatin1String(kNewGameMapKey)));
+        problems << Line(database, kCheckNoStartMap.arg(QLatin1String(kNewGameMapKey)));
     } else {
         MapDocument start;
         const QString path = ResolveProjectPath(stored);
         if (path.isEmpty() || !LoadMapFile(path, start, &reason))
-            problems << Line(database,
-                             QStringLiteral("The start map \"%1\" can't be loaded: %2")
-                                 .arg(QString::fromLatin1(stored),
-                                      path.isEmpty() ? QStringLiteral("No file name") : reason));
+            problems << Line(
+                database, kCheckStartMapNotLoaded.arg(QString::fromLatin1(stored),
+                                                      path.isEmpty() ? kNoFileNameReason : reason));
     }
     // The attacks its count announces.
     if (report.attacksNumber > kMaxAttackRecords)
         problems << Line(database,
-                         QStringLiteral("\"Attacks number = %1\" announces more attacks than the "
-                                        "%2 the game can hold.")
-                             .arg(report.attacksNumber)
-                             .arg(kMaxAttackRecords));
+                         kCheckTooManyAttacks.arg(report.attacksNumber).arg(kMaxAttackRecords));
     const auto& incomplete = report.incompleteAttacks;
     for (size_t i = 0; i < incomplete.size() && i < size_t(kCheckLinesPerFile); ++i) {
         const IncompleteAttack& attack = incomplete[i];
         if (attack.missingKeys.size() == qsizetype(std::size(kAttackKeySuffixes)))
             problems << Line(database,
-                             QStringLiteral("Attack %1 is missing (\"Attacks number = "
-                                            "%2\" announces attacks 0 to %3).")
-                                 .arg(attack.index)
+                             kCheckAttackMissing.arg(attack.index)
                                  .arg(report.attacksNumber)
                                  .arg(std::min(report.attacksNumber, kMaxAttackRecords) - 1));
         else
             problems << Line(database,
-                             QStringLiteral("Attack %1 lacks %2.")
-                                 .arg(attack.index)
+                             kCheckAttackIncomplete.arg(attack.index)
                                  .arg(QString::fromLatin1(attack.missingKeys.join(", "))));
     }
     if (incomplete.size() > size_t(kCheckLinesPerFile))
-        problems << Line(database, QStringLiteral("%1 missing or incomplete.")
-                                       .arg(More(qint64(incomplete.size()) - kCheckLinesPerFile,
-                                                 "attack is", "attacks are")));
+        problems << Line(database,
+                         kCheckMoreAttacks.arg(More(qint64(incomplete.size()) - kCheckLinesPerFile,
+                                                    "attack is", "attacks are")));
 }
 
 } // namespace
