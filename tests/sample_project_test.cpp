@@ -98,12 +98,23 @@ TEST_F(LayeringTest, TheCheckRejectsAnUpwardInclude) {
         bool allowed;
     };
     const Case cases[] = {
-        {"map/a.h", "io/safe_file.h", true},        {"map/a.cpp", "shell/prompter.h", false},
-        {"view/a.h", "map/grid.h", true},           {"view/a.h", "shell/editor.h", false},
-        {"io/a.cpp", "map/grid.h", false},          {"project/a.cpp", "io/error.h", true},
-        {"project/a.h", "shell/prompter.h", false}, {"project/a.h", "view/editor.h", false},
-        {"cli/a.cpp", "view/render.h", true},       {"cli/a.cpp", "shell/file_commands.h", false},
-        {"shell/a.cpp", "project/x.h", true},       {"tests/a.cpp", "shell/prompter.h", true},
+        {"map/a.h", "io/safe_file.h", true},
+        {"map/a.cpp", "shell/prompter.h", false},
+        {"view/a.h", "map/grid.h", true},
+        {"view/a.h", "shell/editor.h", false},
+        {"io/a.cpp", "map/grid.h", false},
+        {"project/a.cpp", "io/error.h", true},
+        {"project/a.h", "shell/prompter.h", false},
+        {"project/a.h", "view/editor.h", false},
+        {"cli/a.cpp", "view/render.h", true},
+        {"cli/a.cpp", "shell/file_commands.h", false},
+        {"shell/a.cpp", "project/x.h", true},
+        {"tests/a.cpp", "shell/prompter.h", true},
+        {"launcher/a.cpp", "view/view_texts.h", true},
+        {"launcher/a.cpp", "shell/prompter.h", false},
+        {"shell/a.cpp", "launcher/launcher.h", false},
+        {"cli/a.cpp", "launcher/launcher.h", false},
+        {"tests/a.cpp", "launcher/launcher.h", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.file) + " includes " + c.include);

@@ -4,7 +4,8 @@
 The layers, from the bottom up: io/ (file primitives, safe writing), map/ (the document and
 its formats), view/ (editing state, rendering, tools, tileset), shell/ (windows, commands,
 questions and messages). project/ sits on io/ alone; brindle-cli (cli/) uses everything but
-the shell. tests/ and bench/ may include anything.
+the shell. The launcher (launcher/) uses io/ and the view's texts, and no layer includes it.
+tests/ and bench/ may include anything.
 
 Usage: check_layers.py [ROOT]   (ROOT defaults to the repository this script is in)
 """
@@ -19,6 +20,7 @@ ALLOWED = {
     "project": {"io", "project"},
     "shell": {"io", "map", "view", "project", "shell"},
     "cli": {"io", "map", "view", "project", "cli"},
+    "launcher": {"io", "view", "launcher"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 SOURCES = {".h", ".hpp", ".cpp", ".cc"}
