@@ -71,8 +71,9 @@ struct IniDocument {
 };
 
 // Reads the whole file. Opens it for reading and writing, or else for reading only (then
-// nothing written is ever saved). Fails only when the file cannot be opened at all.
-bool IniOpen(IniDocument& doc, const QString& fileName);
+// nothing written is ever saved). Fails only when the file cannot be opened at all, with the
+// system's reason in `error` when given.
+bool IniOpen(IniDocument& doc, const QString& fileName, QString* error = nullptr);
 // Creates the file, emptying an existing one, and starts with no lines. On failure `error`
 // (when given) receives the system's reason.
 bool IniCreate(IniDocument& doc, const QString& fileName, QString* error = nullptr);

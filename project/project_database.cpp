@@ -3,6 +3,7 @@
 #include "io/error.h"
 #include "project/ini_document.h"
 #include "project/project_file.h"
+#include "project/project_texts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -66,7 +67,7 @@ QString OpenFailure(const QString& path) {
     if (QFileInfo(path).isDir())
         return QStringLiteral("Is a folder");
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QStringLiteral("Can't be read") : file.errorString();
+    return file.open(QIODevice::ReadOnly) ? kDatabaseUnreadableReason : file.errorString();
 }
 
 } // namespace
@@ -92,10 +93,12 @@ bool LoadProjectDatabase(ProjectSettings& settings, AttackTable& attacks, const 
     return IniClose(ini, error);
 }
 
-bool WriteProjectSettings(const ProjectSettings& settings, const QString& folder) {
+bool WriteProjectSettings(const ProjectSettings& settings, const QString& folder, QString* error) {
     IniDocument ini;
-    if (!IniOpen(ini, DatabasePath(folder)))
+    if (!IniOpen(ini, DatabasePath(folder), error))
         return false;
+    if (ini.writeDenied)
+        return Fail(error, kDatabaseReadOnlyReason);
     const bool hasGroup = IniSelectGroup(ini, kProjectGroup);
     if (hasGroup) {
         IniWriteText(ini, kNewGameMapKey, settings.new_game_map);
@@ -105,9 +108,9 @@ bool WriteProjectSettings(const ProjectSettings& settings, const QString& folder
         IniWriteInteger(ini, kNewGameOffsetYKey, settings.new_game_offset_y);
         IniWriteInteger(ini, kNewGameDirectionKey, settings.new_game_direction);
     }
-    const bool denied = ini.writeDenied;
-    const bool written = IniClose(ini);
-    return hasGroup && !denied && written;
+    if (!IniClose(ini, error))
+        return false;
+    return hasGroup || Fail(error, kNoProjectGroupReason);
 }
 
 bool InspectProjectDatabase(ProjectDatabaseReport& report, const QString& folder, QString* error) {

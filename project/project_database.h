@@ -82,9 +82,10 @@ bool LoadProjectDatabase(ProjectSettings& settings, AttackTable& attacks,
                          const QString& folder = QString(), QString* error = nullptr);
 
 // Writes the settings into the group "Project" of an existing data.ini. Nothing is written
-// when the file cannot be opened or has no group "Project". Returns whether the file now
-// holds the settings.
-bool WriteProjectSettings(const ProjectSettings& settings, const QString& folder = QString());
+// when the file cannot be opened, may only be read or has no group "Project". Returns whether
+// the file now holds the settings, with the reason in `error` when it does not.
+bool WriteProjectSettings(const ProjectSettings& settings, const QString& folder = QString(),
+                          QString* error = nullptr);
 
 // The keys of attack record i in the group "Attacks": i in decimal followed by each of these.
 inline constexpr const char* kAttackKeySuffixes[] = {

@@ -182,12 +182,10 @@ void EditorShell::UndoOrRedo(bool redo) {
         UpdateSaveCommand();
 }
 
-void EditorShell::HandleCommand(int id) {
-    if (!FindCommand(id))
-        return;
+void EditorShell::HandleCommand(CommandId id) {
     editor_.state.mouseInside = 0;
     DocumentState& state = editor_.docState;
-    switch (CommandId(id)) {
+    switch (id) {
     case CommandId::New:
         if (state == DocumentState::Unsaved) {
             const Answer answer =
@@ -241,7 +239,7 @@ void EditorShell::HandleCommand(int id) {
     case CommandId::ProjectParameters:
     case CommandId::CreaturesEditor:
     case CommandId::AttacksEditor:
-        RunProjectWindow(CommandId(id));
+        RunProjectWindow(id);
         break;
     case CommandId::About:
         Notify(prompter_, kAboutTitle, AboutText());
@@ -249,12 +247,12 @@ void EditorShell::HandleCommand(int id) {
     case CommandId::Pen:
     case CommandId::Square:
     case CommandId::Fill:
-        ChooseTool(CommandId(id));
+        ChooseTool(id);
         break;
     case CommandId::Zoom1:
     case CommandId::Zoom2:
     case CommandId::Zoom3:
-        ChooseZoom(CommandId(id));
+        ChooseZoom(id);
         break;
     }
     UpdateSaveCommand();
@@ -276,9 +274,7 @@ void EditorShell::OpenMap() {
 }
 
 void EditorShell::ChooseTool(CommandId id) {
-    SetCommandPressed(CommandId::Pen, id == CommandId::Pen);
-    SetCommandPressed(CommandId::Square, id == CommandId::Square);
-    SetCommandPressed(CommandId::Fill, id == CommandId::Fill);
+    window_->PressOneOf(kToolCommands, id);
     editor_.state.currentTool = id == CommandId::Pen      ? ToolKind::Pen
                                 : id == CommandId::Square ? ToolKind::Square
                                                           : ToolKind::Fill;
@@ -286,9 +282,7 @@ void EditorShell::ChooseTool(CommandId id) {
 
 void EditorShell::ChooseZoom(CommandId id) {
     editor_.state.zoom = id == CommandId::Zoom1 ? 1 : id == CommandId::Zoom2 ? 2 : 3;
-    SetCommandPressed(CommandId::Zoom1, id == CommandId::Zoom1);
-    SetCommandPressed(CommandId::Zoom2, id == CommandId::Zoom2);
-    SetCommandPressed(CommandId::Zoom3, id == CommandId::Zoom3);
+    window_->PressOneOf(kZoomCommands, id);
     // The scroll area's inner size is the canvas's size.
     workspace_->setMapCanvasSize(ZoomedSize(editor_.doc, editor_.state.zoom));
     RefreshView(editor_);
@@ -303,12 +297,8 @@ void EditorShell::OpenWorkspace() {
     for (CommandId id : MapCommands())
         if (id != CommandId::Save)
             SetCommandEnabled(id, true);
-    SetCommandPressed(CommandId::Pen, true);
-    SetCommandPressed(CommandId::Square, false);
-    SetCommandPressed(CommandId::Fill, false);
-    SetCommandPressed(CommandId::Zoom1, true);
-    SetCommandPressed(CommandId::Zoom2, false);
-    SetCommandPressed(CommandId::Zoom3, false);
+    window_->PressOneOf(kToolCommands, CommandId::Pen);
+    window_->PressOneOf(kZoomCommands, CommandId::Zoom1);
     SetCommandPressed(CommandId::Grid, false);
     editor_.state.currentTool = ToolKind::Pen;
     editor_.state.zoom = 1;
@@ -323,9 +313,7 @@ void EditorShell::CloseWorkspace() {
     workspace_->removeStatusBar();
     for (CommandId id : MapCommands())
         SetCommandEnabled(id, false);
-    SetCommandPressed(CommandId::Zoom1, false);
-    SetCommandPressed(CommandId::Zoom2, false);
-    SetCommandPressed(CommandId::Zoom3, false);
+    window_->PressOneOf(kZoomCommands, std::nullopt);
     workspace_->destroyAreas();
     editor_.docState = DocumentState::NoMap;
     ResetHistory(editor_);
