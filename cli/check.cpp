@@ -1,5 +1,8 @@
 #include "cli/check.h"
 
+#include "cli/cli_texts.h"
+
+#include "io/error.h"
 #include "io/file_primitives.h"
 #include "io/regular_file.h"
 #include "map/map_file.h"
@@ -43,10 +46,7 @@ void CheckMap(const QString& path, const Tileset* tileset, QStringList& problems
     const qint64 cells = qint64(doc.width) * doc.height;
     const qint64 held = CellsInFile(path);
     if (held >= 0 && held < cells)
-        problems << Line(path, QStringLiteral("The file ends after %1 of its %2 cells; the "
-                                              "others read as tile 0.")
-                                   .arg(held)
-                                   .arg(cells));
+        problems << Line(path, kCheckCutShort.arg(held).arg(cells));
     if (!tileset)
         return;
     const int tiles = tileset->fullTiles();
@@ -59,17 +59,11 @@ void CheckMap(const QString& path, const Tileset* tileset, QStringList& problems
             if (tileset->hasTile(t))
                 continue;
             if (++without <= kCheckLinesPerFile)
-                problems << Line(path, QStringLiteral("Cell (%1, %2) holds tile %3, which the "
-                                                      "tileset (%4) doesn't have.")
-                                           .arg(x)
-                                           .arg(y)
-                                           .arg(t)
-                                           .arg(range));
+                problems << Line(path, kCheckCellWithoutTile.arg(x).arg(y).arg(t).arg(range));
         }
     if (without > kCheckLinesPerFile)
-        problems << Line(path,
-                         QStringLiteral("%1 no tile of the tileset.")
-                             .arg(More(without - kCheckLinesPerFile, "cell holds", "cells hold")));
+        problems << Line(path, kCheckMoreCellsWithoutTile.arg(
+                                   More(without - kCheckLinesPerFile, "cell holds", "cells hold")));
 }
 
 void CheckDatabase(QStringList& problems) {
@@ -83,45 +77,36 @@ void CheckDatabase(QStringList& problems) {
     // The start map, as settings.inc names it.
     const QByteArray& stored = report.settings.new_game_map;
     if (stored.isEmpty()) {
-        problems << Line(
-            database,
-            QStringLiteral("No start map: \"%1\" is empty.").arg(QLatin1String(kNewGameMapKey)));
+        problems << Line(database, kCheckNoStartMap.arg(QLatin1String(kNewGameMapKey)));
     } else {
         MapDocument start;
         const QString path = ResolveProjectPath(stored);
         if (path.isEmpty() || !LoadMapFile(path, start, &reason))
             problems << Line(database,
-                             QStringLiteral("The start map \"%1\" can't be loaded: %2")
-                                 .arg(QString::fromLatin1(stored),
-                                      path.isEmpty() ? QStringLiteral("No file name") : reason));
+                             kCheckStartMapFailed.arg(QString::fromLatin1(stored),
+                                                      path.isEmpty() ? kNoFileNameReason : reason));
     }
     // The attacks its count announces.
     if (report.attacksNumber > kMaxAttackRecords)
         problems << Line(database,
-                         QStringLiteral("\"Attacks number = %1\" announces more attacks than the "
-                                        "%2 the game can hold.")
-                             .arg(report.attacksNumber)
-                             .arg(kMaxAttackRecords));
+                         kCheckTooManyAttacks.arg(report.attacksNumber).arg(kMaxAttackRecords));
     const auto& incomplete = report.incompleteAttacks;
     for (size_t i = 0; i < incomplete.size() && i < size_t(kCheckLinesPerFile); ++i) {
         const IncompleteAttack& attack = incomplete[i];
         if (attack.missingKeys.size() == qsizetype(std::size(kAttackKeySuffixes)))
             problems << Line(database,
-                             QStringLiteral("Attack %1 is missing (\"Attacks number = "
-                                            "%2\" announces attacks 0 to %3).")
-                                 .arg(attack.index)
+                             kCheckAttackMissing.arg(attack.index)
                                  .arg(report.attacksNumber)
                                  .arg(std::min(report.attacksNumber, kMaxAttackRecords) - 1));
         else
             problems << Line(database,
-                             QStringLiteral("Attack %1 lacks %2.")
-                                 .arg(attack.index)
+                             kCheckAttackIncomplete.arg(attack.index)
                                  .arg(QString::fromLatin1(attack.missingKeys.join(", "))));
     }
     if (incomplete.size() > size_t(kCheckLinesPerFile))
-        problems << Line(database, QStringLiteral("%1 missing or incomplete.")
-                                       .arg(More(qint64(incomplete.size()) - kCheckLinesPerFile,
-                                                 "attack is", "attacks are")));
+        problems << Line(database,
+                         kCheckMoreAttacks.arg(More(qint64(incomplete.size()) - kCheckLinesPerFile,
+                                                    "attack is", "attacks are")));
 }
 
 } // namespace

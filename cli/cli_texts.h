@@ -30,3 +30,19 @@ inline const QString kSettingsFailedTitle = QStringLiteral("OpenFile() error");
 inline const QString kDatabaseFailedText =
     QStringLiteral("Can't read or create the project database.");
 inline const QString kSettingsWriteFailedText = QStringLiteral("Can't write settings.");
+
+// The check: one line a problem, after "FILE: ".
+inline const QString kCheckCutShort =
+    QStringLiteral("The file ends after %1 of its %2 cells; the others read as tile 0.");
+inline const QString kCheckCellWithoutTile =
+    QStringLiteral("Cell (%1, %2) holds tile %3, which the tileset (%4) doesn't have.");
+inline const QString kCheckMoreCellsWithoutTile = QStringLiteral("%1 no tile of the tileset.");
+inline const QString kCheckNoStartMap = QStringLiteral("No start map: \"%1\" is empty.");
+inline const QString kCheckStartMapFailed =
+    QStringLiteral("The start map \"%1\" can't be loaded: %2");
+inline const QString kCheckTooManyAttacks =
+    QStringLiteral("\"Attacks number = %1\" announces more attacks than the %2 the game can hold.");
+inline const QString kCheckAttackMissing =
+    QStringLiteral("Attack %1 is missing (\"Attacks number = %2\" announces attacks 0 to %3).");
+inline const QString kCheckAttackIncomplete = QStringLiteral("Attack %1 lacks %2.");
+inline const QString kCheckMoreAttacks = QStringLiteral("%1 missing or incomplete.");
