@@ -1,6 +1,7 @@
 #include "cli/check.h"
 
 #include "cli/cli_texts.h"
+
 #include "io/error.h"
 #include "io/file_primitives.h"
 #include "io/regular_file.h"
@@ -17,12 +18,12 @@
 namespace {
 
 QString Line(const QString& file, const QString& what) {
-    return kCheckLine.arg(file, what);
+    return QStringLiteral("%1: %2").arg(file, what);
 }
 
 // "1 more cell holds", "5 more cells hold".
 QString More(qint64 count, const char* one, const char* many) {
-    return kCheckMore.arg(count).arg(QLatin1String(count == 1 ? one : many));
+    return QStringLiteral("%1 more %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
 }
 
 // How many cells the map file holds after its name line and its size. The editor reads the
@@ -39,17 +40,18 @@ void CheckMap(const QString& path, const Tileset* tileset, QStringList& problems
     MapDocument doc;
     QString reason;
     if (!LoadMapFile(path, doc, &reason)) {
-        problems << Line(path, kCheckMapNotLoaded.arg(kMapLoadFailedText, reason));
+        problems << Line(path, QStringLiteral("%1 %2").arg(kMapLoadFailedText, reason));
         return;
     }
     const qint64 cells = qint64(doc.width) * doc.height;
     const qint64 held = CellsInFile(path);
     if (held >= 0 && held < cells)
-        problems << Line(path, kCheckMapCutShort.arg(held).arg(cells));
+        problems << Line(path, kCheckCutShort.arg(held).arg(cells));
     if (!tileset)
         return;
     const int tiles = tileset->fullTiles();
-    const QString range = tiles > 0 ? kCheckTileRange.arg(tiles - 1) : kCheckNoTiles;
+    const QString range =
+        tiles > 0 ? QStringLiteral("tiles 0 to %1").arg(tiles - 1) : QStringLiteral("no tiles");
     qint64 without = 0;
     for (int32_t y = 0; y < doc.height; ++y)
         for (int32_t x = 0; x < doc.width; ++x) {
@@ -80,8 +82,8 @@ void CheckDatabase(QStringList& problems) {
         MapDocument start;
         const QString path = ResolveProjectPath(stored);
         if (path.isEmpty() || !LoadMapFile(path, start, &reason))
-            problems << Line(
-                database, kCheckStartMapNotLoaded.arg(QString::fromLatin1(stored),
+            problems << Line(database,
+                             kCheckStartMapFailed.arg(QString::fromLatin1(stored),
                                                       path.isEmpty() ? kNoFileNameReason : reason));
     }
     // The attacks its count announces.

@@ -31,19 +31,14 @@ inline const QString kDatabaseFailedText =
     QStringLiteral("Can't read or create the project database.");
 inline const QString kSettingsWriteFailedText = QStringLiteral("Can't write settings.");
 
-// The check verb's problems, each after "FILE: ".
-inline const QString kCheckLine = QStringLiteral("%1: %2");
-inline const QString kCheckMore = QStringLiteral("%1 more %2");    // "1 more cell holds"
-inline const QString kCheckMapNotLoaded = QStringLiteral("%1 %2"); // the load failure, the reason
-inline const QString kCheckMapCutShort =
+// The check: one line a problem, after "FILE: ".
+inline const QString kCheckCutShort =
     QStringLiteral("The file ends after %1 of its %2 cells; the others read as tile 0.");
-inline const QString kCheckTileRange = QStringLiteral("tiles 0 to %1");
-inline const QString kCheckNoTiles = QStringLiteral("no tiles");
 inline const QString kCheckCellWithoutTile =
     QStringLiteral("Cell (%1, %2) holds tile %3, which the tileset (%4) doesn't have.");
 inline const QString kCheckMoreCellsWithoutTile = QStringLiteral("%1 no tile of the tileset.");
 inline const QString kCheckNoStartMap = QStringLiteral("No start map: \"%1\" is empty.");
-inline const QString kCheckStartMapNotLoaded =
+inline const QString kCheckStartMapFailed =
     QStringLiteral("The start map \"%1\" can't be loaded: %2");
 inline const QString kCheckTooManyAttacks =
     QStringLiteral("\"Attacks number = %1\" announces more attacks than the %2 the game can hold.");

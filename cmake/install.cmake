@@ -48,7 +48,7 @@ set(BRINDLE_METAINFO ${BRINDLE_PACKAGING_OUT}/${BRINDLE_APPSTREAM_ID}.metainfo.x
 configure_file(${BRINDLE_PACKAGING_DIR}/brindle.metainfo.xml.in ${BRINDLE_METAINFO} @ONLY)
 
 install(TARGETS brindle brindle-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(PROGRAMS ${BRINDLE_PACKAGING_DIR}/brindle-launcher DESTINATION ${BRINDLE_LAUNCHER_DIR})
+install(TARGETS brindle-launcher RUNTIME DESTINATION ${BRINDLE_LAUNCHER_DIR})
 foreach(size 16 24 32 48)
   install(FILES resources/icons/brindle-${size}.png
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME brindle.png)
@@ -97,7 +97,7 @@ if(BRINDLE_TESTS)
   add_test(NAME install.debian_package
     COMMAND bash ${tests}/deb_test.sh ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR})
   add_test(NAME install.launcher
-    COMMAND bash ${tests}/launcher_test.sh ${BRINDLE_PACKAGING_DIR}/brindle-launcher)
+    COMMAND bash ${tests}/launcher_test.sh $<TARGET_FILE:brindle-launcher>)
   # Both run the build tree's install script, which writes install_manifest.txt.
   set_tests_properties(install.prefix install.debian_package PROPERTIES RESOURCE_LOCK brindle_install)
   set_tests_properties(install.debian_package install.prefix PROPERTIES TIMEOUT 120)
