@@ -26,6 +26,7 @@ namespace {
 // Answers every question with No and cancels every file dialog.
 class SilentPrompter : public Prompter {
   public:
+    void setOwnerWindow(QWidget*) override {}
     Answer message(const QString&, const QString&, Buttons buttons) override {
         return buttons == Buttons::Ok ? Answer::Ok : Answer::No;
     }
@@ -66,7 +67,7 @@ class BenchEditor {
             return;
         }
         shell_->OpenCommandLineMap({QStringLiteral("map/bench.map")});
-        MainWindow* window = shell_->window();
+        MainWindow* window = shell_->mainWindow();
         window->toolbarAction(CommandId::Zoom3)->trigger();
         QScrollArea* area = shell_->workspace()->mapArea();
         for (int i = 0; i < 3; ++i) {
@@ -94,7 +95,7 @@ class BenchEditor {
         for (int y = 0; y < 29; ++y)
             for (int i = 0; i < 41; ++i)
                 points.push_back(canvas->mapTo(
-                    shell_->window(), QPoint((y % 2 ? 40 - i : i) * 24 + 12, y * 24 + 12)));
+                    shell_->mainWindow(), QPoint((y % 2 ? 40 - i : i) * 24 + 12, y * 24 + 12)));
         return points;
     }
 
@@ -117,7 +118,7 @@ void BM_PointerMove_255x255_Zoom3(benchmark::State& state) {
     BenchEditor bench(state);
     if (!bench.ok())
         return;
-    MainWindow* window = bench.shell().window();
+    MainWindow* window = bench.shell().mainWindow();
     window->setPaintInterval(int(state.range(1)));
     QWindow* handle = window->windowHandle();
     const std::vector<QPoint> path = bench.path();

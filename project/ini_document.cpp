@@ -295,15 +295,15 @@ int32_t IniParseInteger(const QByteArray& value) {
     return int32_t(std::clamp<int64_t>(signedValue, INT32_MIN, INT32_MAX));
 }
 
-bool IniOpen(IniDocument& doc, const QString& fileName) {
+bool IniOpen(IniDocument& doc, const QString& fileName, QString* error) {
     IniClose(doc);
     if (QFileInfo(fileName).isDir())
-        return false;
+        return Fail(error, kIsAFolderReason);
     QFile file(fileName);
     bool writeDenied = false;
     if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
         if (!file.open(QIODevice::ReadOnly))
-            return false;
+            return Fail(error, file.errorString());
         writeDenied = true;
     }
     QByteArray contents = file.readAll();
@@ -326,7 +326,7 @@ bool IniOpen(IniDocument& doc, const QString& fileName) {
 bool IniCreate(IniDocument& doc, const QString& fileName, QString* error) {
     IniClose(doc);
     if (QFileInfo(fileName).isDir())
-        return Fail(error, QStringLiteral("Is a folder"));
+        return Fail(error, kIsAFolderReason);
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return Fail(error, file.errorString());
@@ -407,6 +407,10 @@ void IniForEachEntry(IniDocument& doc,
         if (line.kind == IniLineKind::Entry && entries.isFirst(i))
             visit(line.text, i);
     }
+}
+
+bool IniHasKey(IniDocument& doc, const QByteArray& key) {
+    return FindForReading(doc, key) >= 0;
 }
 
 QByteArray IniSerialize(const IniDocument& doc) {

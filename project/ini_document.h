@@ -76,8 +76,9 @@ struct IniDocument {
 };
 
 // Reads the whole file. Opens it for reading and writing, or else for reading only (then
-// nothing written is ever saved). Fails only when the file cannot be opened at all.
-bool IniOpen(IniDocument& doc, const QString& fileName);
+// nothing written is ever saved). Fails only when the file cannot be opened at all, with the
+// system's reason in `error` when given.
+bool IniOpen(IniDocument& doc, const QString& fileName, QString* error = nullptr);
 // Creates the file, emptying an existing one, and starts with no lines. On failure `error`
 // (when given) receives the system's reason.
 bool IniCreate(IniDocument& doc, const QString& fileName, QString* error = nullptr);
@@ -92,6 +93,8 @@ QByteArray IniReadText(IniDocument& doc, const QByteArray& key, const QByteArray
 // The value as a decimal number (blanks, a sign, digits up to the first other character; no
 // digits give 0; beyond the 32-bit range the nearest end), or the default when absent.
 int32_t IniReadInteger(IniDocument& doc, const QByteArray& key, int32_t fallback);
+// Whether a read of the key would find an entry rather than give its default.
+bool IniHasKey(IniDocument& doc, const QByteArray& key);
 // The entries of the current group that reads find (of equal keys the first), in file order:
 // `visit` gets each one's key in the file's encoding and its line number, for IniEntryText
 // and IniEntryInteger. Nothing while no file is open or a selected group does not exist.

@@ -105,9 +105,9 @@ TEST_F(PositionFieldTest, ANewTextRepaintsOnlyTheFieldOnceAFrame) {
     PaintCounter tilePaints(ws->tileNumberField());
     PaintCounter canvasPaints(ws->mapCanvas());
 
-    shell->HandleMapCanvasEvent(CanvasEvent::Enter, QPoint(5, 5));
+    shell->OnMapCanvasEvent(CanvasEvent::Enter, QPoint(5, 5));
     for (int i = 0; i < 20; ++i)
-        shell->HandleMapCanvasEvent(CanvasEvent::Move, QPoint(i * 24 + 5, 5));
+        shell->OnMapCanvasEvent(CanvasEvent::Move, QPoint(i * 24 + 5, 5));
     EXPECT_EQ(fieldPaints.count, 0) << "painted before the frame";
     QTest::qWait(3 * MainWindow::kFrameMs);
     EXPECT_EQ(fieldPaints.count, 1);
@@ -122,19 +122,19 @@ TEST_F(PositionFieldTest, ANewTextRepaintsOnlyTheFieldOnceAFrame) {
         c->count = 0;
 
     // The same cell again: nothing to paint.
-    shell->HandleMapCanvasEvent(CanvasEvent::Move, QPoint(19 * 24 + 7, 6));
+    shell->OnMapCanvasEvent(CanvasEvent::Move, QPoint(19 * 24 + 7, 6));
     QTest::qWait(3 * MainWindow::kFrameMs);
     EXPECT_EQ(fieldPaints.count, 0);
 
     // Painting: the field and the map are painted in the same frames.
-    shell->HandleMapCanvasEvent(CanvasEvent::LeftDown, QPoint(5, 30));
-    shell->HandleMapCanvasEvent(CanvasEvent::Move, QPoint(29, 30));
+    shell->OnMapCanvasEvent(CanvasEvent::LeftDown, QPoint(5, 30));
+    shell->OnMapCanvasEvent(CanvasEvent::Move, QPoint(29, 30));
     QTest::qWait(3 * MainWindow::kFrameMs);
     EXPECT_EQ(fieldPaints.count, 1);
     EXPECT_GE(canvasPaints.count, 1);
     EXPECT_EQ(ws->statusText(2), PositionText("town", Cell{1, 1}));
     EXPECT_EQ(barPaints.count, 0);
-    shell->HandleMapCanvasEvent(CanvasEvent::LeftUp, QPoint(29, 30));
+    shell->OnMapCanvasEvent(CanvasEvent::LeftUp, QPoint(29, 30));
 }
 
 // A new font (the bar's font changed) lays the text out again in it.

@@ -101,13 +101,13 @@ TEST_F(CanvasBufferTest, TheCanvasKeepsOneImageOfTheViewportAcrossPaints) {
     const qint64 image = canvas->renderBuffer().cacheKey() >> 32;
 
     editor->state.selectedTile = 3;
-    shell->HandleMapCanvasEvent(CanvasEvent::Enter, QPoint(5, 5));
-    shell->HandleMapCanvasEvent(CanvasEvent::LeftDown, QPoint(5, 5));
+    shell->OnMapCanvasEvent(CanvasEvent::Enter, QPoint(5, 5));
+    shell->OnMapCanvasEvent(CanvasEvent::LeftDown, QPoint(5, 5));
     for (int i = 1; i < 30; ++i) {
-        shell->HandleMapCanvasEvent(CanvasEvent::Move, QPoint(i * 24 + 5, i * 12 + 5));
+        shell->OnMapCanvasEvent(CanvasEvent::Move, QPoint(i * 24 + 5, i * 12 + 5));
         QTest::qWait(MainWindow::kFrameMs + 2);
     }
-    shell->HandleMapCanvasEvent(CanvasEvent::LeftUp, QPoint(29 * 24 + 5, 29 * 12 + 5));
+    shell->OnMapCanvasEvent(CanvasEvent::LeftUp, QPoint(29 * 24 + 5, 29 * 12 + 5));
     area->horizontalScrollBar()->setValue(700);
     area->verticalScrollBar()->setValue(333);
     QTest::qWait(3 * MainWindow::kFrameMs);

@@ -3,10 +3,13 @@
 #include "io/safe_file.h"
 #include "view/png_writer.h"
 #include "view/render.h"
+#include "view/view_texts.h"
+
+#include <utility>
 
 bool WriteScreenshot(const QString& path, const QImage& layer, QString* error) {
     if (layer.isNull())
-        return Fail(error, QStringLiteral("The map has no pixels"));
+        return Fail(error, kNoPixelsReason);
     return WriteFileSafely(
         path, [&layer](QIODevice& out) { return WritePng(out, layer); }, error);
 }
@@ -14,10 +17,16 @@ bool WriteScreenshot(const QString& path, const QImage& layer, QString* error) {
 bool WriteMapScreenshot(const QString& path, const MapDocument& doc, const Tileset& tileset,
                         QString* error) {
     if (!LayerSizeFits(doc.width, doc.height))
-        return Fail(error, QStringLiteral("The map has no pixels or is too large for an image"));
-    // Each thread of the encoder draws its own bands of 8 rows, one row of cells at a time.
-    const Rgb32Rows rows = [&doc, &tileset]() -> Rgb32RowReader {
-        QImage band(doc.width * 8, 8, QImage::Format_RGB32);
+        return Fail(error, kNoPixelsOrTooLargeReason);
+    // Each thread of the encoder draws its own bands of 8 rows, one row of cells at a time. The
+    // first band is made here, so that a picture too wide for the memory fails as such.
+    QImage firstBand(doc.width * 8, 8, QImage::Format_RGB32);
+    if (firstBand.isNull())
+        return Fail(error, kOutOfMemoryReason);
+    const Rgb32Rows rows = [&doc, &tileset, &firstBand]() -> Rgb32RowReader {
+        QImage band = std::exchange(firstBand, QImage());
+        if (band.isNull())
+            band = QImage(doc.width * 8, 8, QImage::Format_RGB32);
         if (band.isNull())
             return {};
         return [&doc, &tileset, band, bandRow = int32_t(-1)](int y) mutable -> const QRgb* {
