@@ -451,3 +451,7 @@ bool IniClose(IniDocument& doc, QString* error) {
     doc = IniDocument{};
     return written;
 }
+
+bool IniNamesMatch(QByteArrayView a, QByteArrayView b) {
+    return FoldedEqual(a, b);
+}

@@ -109,6 +109,8 @@ int32_t IniEntryInteger(const IniDocument& doc, int line);
 // reason in `error` when given.
 bool IniClose(IniDocument& doc, QString* error = nullptr);
 
+// Whether two group names or keys match: equal but for ASCII letter case.
+bool IniNamesMatch(QByteArrayView a, QByteArrayView b);
 // The bytes IniClose writes for the current lines.
 QByteArray IniSerialize(const IniDocument& doc);
 // Splits and classifies file contents (after any byte-order mark) into lines, which refer

@@ -86,20 +86,9 @@ constexpr AttackKey kAttackKeys[] = {
     {"accuracy", &AttackRecord::accuracy},
 };
 
-// Keys match without regard to ASCII letter case, as every key of the file does.
-bool SameKey(QByteArrayView a, QByteArrayView b) {
-    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (fold(a[i]) != fold(b[i]))
-            return false;
-    return true;
-}
-
 const AttackKey* FindAttackKey(QByteArrayView suffix) {
     for (const AttackKey& key : kAttackKeys)
-        if (SameKey(suffix, key.suffix))
+        if (IniNamesMatch(suffix, key.suffix))
             return &key;
     return nullptr;
 }

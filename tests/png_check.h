@@ -3,6 +3,7 @@
 // Reading back what the PNG writer wrote: its chunks, with every CRC checked, and the promises
 // of the screenshot format about a file as the encoding of an image.
 #include <QByteArray>
+#include <QIODevice>
 #include <QImage>
 #include <gtest/gtest.h>
 #include <vector>
@@ -82,3 +83,21 @@ inline void ExpectPngOf(const QByteArray& png, const QImage& image) {
         }
     }
 }
+
+// Takes `capacity` bytes, then refuses everything.
+class FailingDevice : public QIODevice {
+  public:
+    explicit FailingDevice(qint64 capacity) : capacity_(capacity) { open(QIODevice::WriteOnly); }
+
+  protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char*, qint64 length) override {
+        if (length > capacity_)
+            return -1;
+        capacity_ -= length;
+        return length;
+    }
+
+  private:
+    qint64 capacity_;
+};

@@ -199,29 +199,13 @@ TEST(PngThreads, FailuresAnywhereEndTheFile) {
     EXPECT_FALSE(WritePngRows(
         buffer, layer.width(), layer.height(), [] { return Rgb32RowReader(); }, 4));
 
-    class Refusing : public QIODevice {
-      public:
-        explicit Refusing(qint64 capacity) : capacity_(capacity) { open(QIODevice::WriteOnly); }
-
-      protected:
-        qint64 readData(char*, qint64) override { return -1; }
-        qint64 writeData(const char*, qint64 length) override {
-            if (length > capacity_)
-                return -1;
-            capacity_ -= length;
-            return length;
-        }
-
-      private:
-        qint64 capacity_;
-    };
     const qint64 whole = Png(layer, 4).size();
     for (const qint64 capacity : {qint64(0), qint64(20), qint64(10000), whole / 2, whole - 1}) {
         SCOPED_TRACE(capacity);
-        Refusing device(capacity);
+        FailingDevice device(capacity);
         EXPECT_FALSE(WritePng(device, layer, 4));
     }
-    Refusing enough(whole);
+    FailingDevice enough(whole);
     EXPECT_TRUE(WritePng(enough, layer, 4));
 }
 

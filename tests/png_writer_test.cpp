@@ -19,24 +19,6 @@ QImage NoiseImage(int width, int height) {
     return image;
 }
 
-// Takes `capacity` bytes, then refuses everything.
-class FailingDevice : public QIODevice {
-  public:
-    explicit FailingDevice(qint64 capacity) : capacity_(capacity) { open(QIODevice::WriteOnly); }
-
-  protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char*, qint64 length) override {
-        if (length > capacity_)
-            return -1;
-        capacity_ -= length;
-        return length;
-    }
-
-  private:
-    qint64 capacity_;
-};
-
 TEST(PngWriterTest, WritesUnfilteredRgbRowsInOnlyTheNeededChunks) {
     QImage gradient(13, 7, QImage::Format_RGB32); // odd width: rows are not 4-byte multiples
     for (int y = 0; y < 7; ++y)

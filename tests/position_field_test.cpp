@@ -29,11 +29,7 @@ class PositionFieldTest : public ShellTest {
     // What the window flushed last, after the frames that were due have been painted.
     QImage Shown(const QRect& rect) {
         QTest::qWait(3 * MainWindow::kFrameMs);
-        return window->screen()
-            ->grabWindow(window->winId())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32)
-            .copy(rect);
+        return Flushed(window, rect);
     }
     QRect FieldInWindow() {
         QWidget* field = shell->workspace()->statusField(2);

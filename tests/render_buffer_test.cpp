@@ -116,13 +116,7 @@ TEST_F(CanvasBufferTest, TheCanvasKeepsOneImageOfTheViewportAcrossPaints) {
 
     // What the window shows of the canvas is the view.
     const QRect visible = canvas->visibleRegion().boundingRect();
-    const QImage flushed =
-        window->screen()
-            ->grabWindow(window->winId())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32)
-            .copy(QRect(canvas->mapTo(window, visible.topLeft()), visible.size()));
-    EXPECT_EQ(flushed, ReferenceOfShownView(*editor).copy(visible));
+    EXPECT_EQ(Flushed(canvas, visible), ReferenceOfShownView(*editor).copy(visible));
 
     // At rest the image is let go; the next paint makes it again and shows the view.
     QTest::qWait(MapCanvas::kKeepBufferMs + 300);
@@ -131,10 +125,5 @@ TEST_F(CanvasBufferTest, TheCanvasKeepsOneImageOfTheViewportAcrossPaints) {
     QTest::qWait(3 * MainWindow::kFrameMs);
     EXPECT_EQ(canvas->renderBuffer().size(), viewport);
     const QRect shown = canvas->visibleRegion().boundingRect();
-    EXPECT_EQ(window->screen()
-                  ->grabWindow(window->winId())
-                  .toImage()
-                  .convertToFormat(QImage::Format_RGB32)
-                  .copy(QRect(canvas->mapTo(window, shown.topLeft()), shown.size())),
-              ReferenceOfShownView(*editor).copy(shown));
+    EXPECT_EQ(Flushed(canvas, shown), ReferenceOfShownView(*editor).copy(shown));
 }

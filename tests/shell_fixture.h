@@ -50,6 +50,8 @@ class ShellTest : public InTempDir {
     bool Enabled(CommandId id) const;
     bool Pressed(CommandId id) const;
     void Settle();
+    // What the main window flushed last where `widget`'s rectangle `rect` shows in it.
+    QImage Flushed(const QWidget* widget, const QRect& rect) const;
 
     ScriptedPrompter prompter;
     ScriptedDialogs dialogs;

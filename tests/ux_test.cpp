@@ -152,12 +152,7 @@ TEST_F(ShellTest, MovesWithinAFrameSharePaintsAndTheLastPaintShowsThemAll) {
     // What the window flushed, where the canvas shows in it, against the plain render.
     const QRect visible = canvas->visibleRegion().boundingRect();
     ASSERT_FALSE(visible.isEmpty());
-    const QImage flushed =
-        window->screen()
-            ->grabWindow(window->winId())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32)
-            .copy(QRect(canvas->mapTo(window, visible.topLeft()), visible.size()));
+    const QImage flushed = Flushed(canvas, visible);
     ASSERT_TRUE(editor->shown.cursorShown);
     const QImage reference = ReferenceView(editor->layer, 3, false, editor->shown.cursorCell);
     EXPECT_EQ(flushed, reference.copy(visible));
