@@ -89,7 +89,8 @@ QByteArray EncodeFileName(QStringView name) {
     const qsizetype n = name.size();
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t u = name[i].unicode();
-        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(name[i + 1].unicode())) {
+        if (QChar::isHighSurrogate(u) && i + 1 < n &&
+            QChar::isLowSurrogate(name[i + 1].unicode())) {
             AppendUtf8(bytes, QChar::surrogateToUcs4(u, name[i + 1].unicode()));
             ++i;
         } else if (u >= kEscapeBase + 0x80 && u <= kEscapeBase + 0xFF) {

@@ -1,0 +1,177 @@
+// Where a user used to lose work: a write on a full file system, a file name near the
+// system's limit, a key that answered a question.
+#include "io/safe_file.h"
+#include "map/map_file.h"
+#include "tests/cli_run.h"
+#include "tests/test_support.h"
+
+#include <QDir>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool Write(const QString& path, const QByteArray& bytes, QString* error = nullptr) {
+    return WriteFileSafely(
+        path, [&bytes](QIODevice& d) { return d.write(bytes) == bytes.size(); }, error);
+}
+
+// A small tmpfs mounted over a folder for one test, unmounted when it goes away.
+class SmallFileSystem {
+  public:
+    SmallFileSystem(const QString& folder, const QByteArray& options) : folder_(folder) {
+        QDir().mkpath(folder);
+        if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0,
+                    options.constData()) == 0)
+            mounted_ = true;
+        else
+            why_ = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    ~SmallFileSystem() {
+        if (mounted_)
+            ::umount2(QFile::encodeName(folder_).constData(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    bool mounted() const { return mounted_; }
+    std::string why() const {
+        return "can't mount a tmpfs here (" + why_.toStdString() + "; it takes root)";
+    }
+
+  private:
+    QString folder_;
+    bool mounted_ = false;
+    QString why_;
+};
+
+// Makes empty files in `folder` until the file system has no inode left.
+void UseUpInodes(const QString& folder) {
+    for (int i = 0; i < 10000; ++i) {
+        const QByteArray name = QFile::encodeName(folder + QStringLiteral("/inode%1").arg(i));
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0) {
+            ASSERT_EQ(errno, ENOSPC);
+            return;
+        }
+        ::close(fd);
+    }
+    FAIL() << "the file system never ran out of inodes";
+}
+
+// Fills the file system's free blocks with one file.
+void UseUpBlocks(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder + QStringLiteral("/filler")).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    const QByteArray block(4096, 'f');
+    ssize_t written = 0;
+    while ((written = ::write(fd, block.constData(), size_t(block.size()))) > 0) {
+    }
+    const int error = errno;
+    ::close(fd);
+    ASSERT_EQ(error, ENOSPC);
+}
+
+// A map file of 3,000 bytes: the name line and 747 cells.
+QByteArray OldMap() {
+    QByteArray bytes = MapFileBytes("Old", 747, 1, [](int32_t x, int32_t) { return x; });
+    return bytes.left(3000);
+}
+
+class SafeWriteTest : public InTempDir {};
+
+} // namespace
+
+// No temporary file can be made on a file system without a free inode, nor filled on one
+// without a free block: the write fails with the system's reason and the old file keeps every
+// byte (it used to be rewritten in place, emptied, and left as 4,096 bytes of something else).
+TEST_F(SafeWriteTest, FailedWriteLeavesTheOldFile) {
+    struct Case {
+        const char* what;
+        const char* options;
+        void (*useUp)(const QString&);
+    };
+    const Case cases[] = {
+        {"no free inode", "size=1m,nr_inodes=16", UseUpInodes},
+        {"no free block", "size=64k,nr_inodes=64", UseUpBlocks},
+    };
+    WriteAll("new.map", MapFileBytes("New", 200, 200, [](int32_t x, int32_t y) { return x ^ y; }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString fs = path(QString::fromLatin1(c.what).replace(' ', '_'));
+        SmallFileSystem mount(fs, c.options);
+        if (!mount.mounted())
+            GTEST_SKIP() << mount.why();
+        const QString target = fs + QStringLiteral("/a.map");
+        WriteAll(target, OldMap());
+        c.useUp(fs);
+        const QStringList before = FilesIn(fs);
+
+        QString error;
+        EXPECT_FALSE(Write(target, QByteArray(100000, 'n'), &error));
+        EXPECT_EQ(error, QStringLiteral("No space left on device"));
+        EXPECT_EQ(ReadAll(target), OldMap());
+
+        // The same through brindle-cli, over a map and an export.
+        const CliRun exported = RunCli({"export", "new.map", target});
+        EXPECT_EQ(exported.code, 1);
+        EXPECT_EQ(exported.err, "OpenFile() error: Can't export map. \"" + target.toUtf8() +
+                                    "\": No space left on device\n");
+        EXPECT_EQ(ReadAll(target), OldMap());
+        EXPECT_EQ(FilesIn(fs), before) << "no temporary file is left";
+    }
+}
+
+// Names of 249 to 255 bytes, the longest the system allows, are replaced as often as they are
+// written: the temporary name no longer grows from the target's ("<name>.XXXXXX" passed the
+// limit, and the second write failed with "Unknown error").
+TEST_F(SafeWriteTest, LongestNamesAreReplacedTwice) {
+    for (int length = 249; length <= 255; ++length) {
+        SCOPED_TRACE(length);
+        const QString name = QString(length - 4, QLatin1Char('n')) + QStringLiteral(".map");
+        QString error;
+        ASSERT_TRUE(Write(name, "first", &error)) << error.toStdString();
+        ASSERT_TRUE(Write(name, "second", &error)) << error.toStdString();
+        EXPECT_EQ(ReadAll(name), QByteArray("second"));
+        EXPECT_EQ(FilesIn(dir.path()), QStringList{name});
+        QFile::remove(name);
+    }
+    // The Export command's own path, map/<name>.z80, through the real executable: a name of
+    // 251 bytes gives the longest file name, exported twice.
+    ASSERT_TRUE(QDir().mkdir("map"));
+    const QByteArray mapName(251, 'm');
+    WriteAll("long.map", MapFileBytes(mapName, 12, 8, [](int32_t, int32_t) { return 3; }));
+    for (int run = 0; run < 2; ++run) {
+        const CliRun exported = RunCli({"export", "long.map"});
+        EXPECT_EQ(exported.code, 0) << run << ": " << exported.err.toStdString();
+    }
+    EXPECT_EQ(FilesIn("map"), QStringList{QString::fromLatin1(mapName + ".z80")});
+    EXPECT_TRUE(ReadAll("map/" + QString::fromLatin1(mapName) + ".z80").startsWith("map_mmm"));
+}
+
+// A write through a symbolic link replaces the file it leads to (through a chain of links,
+// relative ones included) and keeps the links; a loop of links fails.
+TEST_F(SafeWriteTest, WriteThroughALinkReplacesItsTarget) {
+    ASSERT_TRUE(QDir().mkdir("real"));
+    WriteAll("real/a.map", "old");
+    ASSERT_EQ(symlink("a.map", "real/first"), 0);
+    ASSERT_EQ(symlink("real/first", "link.map"), 0);
+    ASSERT_TRUE(Write("link.map", "new"));
+    struct stat st {};
+    ASSERT_EQ(lstat("link.map", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(lstat("real/first", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadAll("real/a.map"), QByteArray("new"));
+    EXPECT_EQ(FilesIn("real"), QStringList({"a.map", "first"}));
+
+    ASSERT_EQ(symlink("loop.map", "loop.map"), 0);
+    QString error;
+    EXPECT_FALSE(Write("loop.map", "new", &error));
+    EXPECT_EQ(error, QStringLiteral("Too many levels of symbolic links"));
+    EXPECT_EQ(FilesIn(dir.path()), QStringList({"link.map", "loop.map"}));
+}
