@@ -103,3 +103,11 @@ QByteArray EncodeFileName(QStringView name) {
     }
     return bytes;
 }
+
+QString FileNameBytesAsLatin1(const QString& name) {
+    QString text = name;
+    for (QChar& c : text)
+        if (c.unicode() >= kEscapeBase + 0x80 && c.unicode() <= kEscapeBase + 0xFF)
+            c = QChar(char16_t(c.unicode() - kEscapeBase));
+    return text;
+}

@@ -16,3 +16,7 @@ QString DecodeFileName(QByteArrayView bytes);
 // The bytes of a name: UTF-8, and each U+DC80 to U+DCFF the byte it stands for. Equals
 // name.toUtf8() for every text without lone surrogates.
 QByteArray EncodeFileName(QStringView name);
+
+// The name with each byte that was not UTF-8 as the Latin-1 character of that byte: how an
+// 8-bit text (a map's name taken from its file's name) reads such a name.
+QString FileNameBytesAsLatin1(const QString& name);

@@ -1,5 +1,7 @@
 #include "map/tmx_format.h"
 
+#include "io/file_name.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QXmlStreamReader>
@@ -611,6 +613,12 @@ bool WriteTmx(const MapDocument& doc, const TmxTileset& tileset, QByteArray& tmx
                     .arg(tileset.imageSize.width());
         return false;
     }
+    // No image source: a path with bytes that are not UTF-8, which the XML can't hold.
+    if (tileset.imageSource.isEmpty()) {
+        error = QStringLiteral("The tileset's file name is not UTF-8 text, which a TMX map can't "
+                               "refer to.");
+        return false;
+    }
     int64_t bad = 0;
     int32_t badX = 0, badY = 0, badTile = 0;
     for (int32_t y = 0; y < doc.height; ++y) {
@@ -721,11 +729,13 @@ bool ReadTmx(const QByteArray& tmx, const QString& fallbackName,
 }
 
 QString TmxImageSource(const QString& tmxPath, const QString& imagePath) {
+    if (!QStringView(imagePath).isValidUtf16()) // bytes that are not UTF-8 (io/file_name.h)
+        return QString();
     const QDir folder = QFileInfo(tmxPath).absoluteDir();
     return QDir::fromNativeSeparators(
         folder.relativeFilePath(QFileInfo(imagePath).absoluteFilePath()));
 }
 
 QString TmxFallbackName(const QString& tmxPath) {
-    return QFileInfo(tmxPath).completeBaseName();
+    return FileNameBytesAsLatin1(QFileInfo(tmxPath).completeBaseName());
 }

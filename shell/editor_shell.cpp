@@ -1,5 +1,6 @@
 #include "shell/editor_shell.h"
 
+#include "io/file_name.h"
 #include "map/map_texts.h"
 #include "shell/file_commands.h"
 #include "shell/main_window.h"
@@ -444,7 +445,7 @@ int RunEditor(int argc, char** argv) {
     QApplication app(argc, argv);
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
-        arguments << QFile::decodeName(argv[i]);
+        arguments << DecodeFileName(argv[i]); // a name that is not UTF-8 keeps its bytes
     QtPrompter prompter;
     QtDialogs dialogs;
     return RunEditorSession(prompter, dialogs, arguments);
