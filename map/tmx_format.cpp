@@ -513,6 +513,13 @@ bool TmxReader::decodeBase64(const QByteArray& text, const QString& compression)
 }
 
 bool ToMapName(const QString& text, const QString& source, QByteArray& name, QString& error) {
+    // The export is named after the map: an empty name would make it the hidden file ".z80".
+    if (text.isEmpty()) {
+        error = QStringLiteral("%1 gives an empty map name; a map needs one, as its export is "
+                               "named after it.")
+                    .arg(source);
+        return false;
+    }
     QByteArray bytes;
     bytes.reserve(text.size());
     for (QChar c : text) {

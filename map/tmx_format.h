@@ -28,7 +28,8 @@ constexpr qsizetype kTmxMaxBytes = 32 * 1024 * 1024;
 bool WriteTmx(const MapDocument& doc, const TmxTileset& tileset, QByteArray& tmx, QString& error);
 
 // Reads a TMX map: the tile layer named `layerName`, or the first tile layer, with the name
-// from the map property "name", else `fallbackName` (the file's name without its extension).
+// from the map property "name", else `fallbackName` (the file's name without its extension);
+// a name that is empty, outside Latin-1 or holds a control byte other than tab is refused.
 // On success `doc` holds the map (empty file path, zero scratch grids); on failure `error`
 // says why and `doc` is untouched. Any bytes are safe to pass: the work is bounded by the
 // input's size, and input longer than kTmxMaxBytes is refused at once.
