@@ -1,16 +1,48 @@
 #include "shell/qt_prompter.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QStyle>
 
 namespace {
+
+// A message box whose question offers Yes and No only: there is no answer that Escape or the
+// close box could stand for (taken as No, Escape at "Current map isn't saved. Do it now ?"
+// threw the work away), so both do nothing and the box waits for a button. With Cancel among
+// the buttons, both answer Cancel, as the toolkit's box does.
+class QuestionBox : public QMessageBox {
+  public:
+    QuestionBox(const QString& title, const QString& text, QWidget* parent, bool escapable)
+        : QMessageBox(QMessageBox::NoIcon, title, text, QMessageBox::NoButton, parent),
+          escapable_(escapable) {}
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!escapable_ && event->matches(QKeySequence::Cancel)) {
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override {
+        if (!escapable_) {
+            event->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(event);
+    }
+
+  private:
+    const bool escapable_;
+};
 
 // After a dialog or a message box the window below is made active again at once; left to
 // the window manager it often is not, and the user's next click would only activate it.
@@ -56,7 +88,7 @@ int MessageBoxWidthForTitle(const QString& title, const QStyle* style) {
 }
 
 Answer QtPrompter::message(const QString& title, const QString& text, Buttons buttons) {
-    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::NoButton, parent_);
+    QuestionBox box(title, text, parent_, buttons != Buttons::YesNo);
     QPushButton* ok = nullptr;
     QPushButton* yes = nullptr;
     QPushButton* no = nullptr;
@@ -86,7 +118,7 @@ Answer QtPrompter::message(const QString& title, const QString& text, Buttons bu
         return Answer::No;
     if (clicked == ok && ok)
         return Answer::Ok;
-    // Closing the box by Escape counts as its last choice.
+    // Escape and the close box answer Cancel where there is one.
     if (cancel)
         return Answer::Cancel;
     return no ? Answer::No : Answer::Ok;

@@ -2,10 +2,19 @@
 // system's limit, a key that answered a question.
 #include "io/safe_file.h"
 #include "map/map_file.h"
+#include "shell/qt_prompter.h"
+#include "shell/shell_texts.h"
 #include "tests/cli_run.h"
+#include "tests/shell_fixture.h"
 #include "tests/test_support.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -83,6 +92,97 @@ QByteArray OldMap() {
 }
 
 class SafeWriteTest : public InTempDir {};
+
+// The toolkit's own message boxes for the questions; file dialogs from a script.
+class RealQuestions : public Prompter {
+  public:
+    Answer message(const QString& title, const QString& text, Buttons buttons) override {
+        const Answer answer = boxes.message(title, text, buttons);
+        answered.push_back({text, answer});
+        return answer;
+    }
+    QString openFile(const QString& title, const QString& folder,
+                     const FileFilter& filter) override {
+        return files.openFile(title, folder, filter);
+    }
+    QString saveFile(const QString& title, const QString& folder,
+                     const FileFilter& filter) override {
+        return files.saveFile(title, folder, filter);
+    }
+    QtPrompter boxes;
+    ScriptedPrompter files;
+    std::vector<std::pair<QString, Answer>> answered;
+};
+
+// What a user does to a question that is on the screen: presses Escape, then clicks the box's
+// close button; and what the box still shows afterwards.
+struct Attempt {
+    QString text;
+    bool shownAfterEscape = false;
+    bool shownAfterClose = false;
+};
+
+// When the next box shows: Escape, the window's close button, then (if the box is still there)
+// a click on the button labelled `finally`.
+void EscapeCloseThenClick(Attempt& attempt, const QString& finally) {
+    auto* poll = new QTimer();
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, &attempt, finally] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        attempt.text = box->text();
+        QTest::keyClick(box, Qt::Key_Escape);
+        QCoreApplication::processEvents();
+        attempt.shownAfterEscape = box->isVisible();
+        if (box->isVisible() && box->windowHandle())
+            box->windowHandle()->close(); // as the window manager's close button does
+        QCoreApplication::processEvents();
+        attempt.shownAfterClose = box->isVisible();
+        if (!box->isVisible())
+            return;
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text().remove(QLatin1Char('&')) == finally) {
+                button->click();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no button " << finally.toStdString();
+        box->buttons().constLast()->click();
+    });
+    poll->start();
+}
+
+class QuestionKeysTest : public InTempDir {
+  protected:
+    void SetUp() override {
+        InTempDir::SetUp();
+        QDir().mkpath(QStringLiteral("tiles"));
+        QDir().mkpath(QStringLiteral("map"));
+        ASSERT_TRUE(MakeTilesetImage(8).save(QStringLiteral("tiles/tiles.bmp"), "BMP"));
+        shell = std::make_unique<EditorShell>(prompter, dialogs);
+        ASSERT_TRUE(shell->StartUp());
+        prompter.boxes.setParent(shell->window());
+        QCoreApplication::processEvents();
+    }
+    void TearDown() override {
+        shell.reset();
+        InTempDir::TearDown();
+    }
+    // A new map that was never saved, in place of whatever was open.
+    void UnsavedMap() {
+        if (shell->editor().docState != DocumentState::NoMap)
+            shell->CloseWorkspace();
+        dialogs.replies.push_back(MapDialogValues{"work", 12, 8});
+        shell->HandleCommand(int(CommandId::New));
+        ASSERT_EQ(shell->editor().docState, DocumentState::Unsaved);
+    }
+    RealQuestions prompter;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<EditorShell> shell;
+};
 
 } // namespace
 
@@ -174,4 +274,79 @@ TEST_F(SafeWriteTest, WriteThroughALinkReplacesItsTarget) {
     EXPECT_FALSE(Write("loop.map", "new", &error));
     EXPECT_EQ(error, QStringLiteral("Too many levels of symbolic links"));
     EXPECT_EQ(FilesIn(dir.path()), QStringList({"link.map", "loop.map"}));
+}
+
+// The Yes/No questions offer no answer that Escape or the close box could stand for: both do
+// nothing, the box stays until Yes or No is clicked (Escape used to answer No, and at Quit the
+// unsaved work was gone). The New command's Yes/No/Cancel question takes both as Cancel.
+TEST_F(QuestionKeysTest, EscapeAndTheCloseBoxDoNothingOnAYesNoQuestion) {
+    struct Case {
+        const char* what;
+        std::function<void()> ask;
+        QString question;
+    };
+    WriteAll("other.map", MapFileBytes("other", 12, 8, [](int32_t, int32_t) { return 1; }));
+    WriteAll("map/taken.map", "taken");
+    const Case cases[] = {
+        {"Quit",
+         [this] {
+             shell->RequestQuit();
+             shell->RunMainLoop({});
+         },
+         kUnsavedQuestion},
+        {"Close", [this] { shell->HandleCommand(int(CommandId::Close)); }, kUnsavedQuestion},
+        {"Open...",
+         [this] {
+             prompter.files.files = {QStringLiteral("other.map")};
+             shell->HandleCommand(int(CommandId::Open));
+         },
+         kUnsavedQuestion},
+        {"Save as... over a file",
+         [this] {
+             prompter.files.files = {QStringLiteral("map/taken.map")};
+             shell->HandleCommand(int(CommandId::SaveAs));
+         },
+         kReplaceQuestion},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UnsavedMap();
+        prompter.answered.clear();
+        Attempt attempt;
+        EscapeCloseThenClick(attempt, QStringLiteral("No"));
+        c.ask();
+        EXPECT_EQ(attempt.text, c.question);
+        EXPECT_TRUE(attempt.shownAfterEscape) << "Escape answered the question";
+        EXPECT_TRUE(attempt.shownAfterClose) << "the close box answered the question";
+        ASSERT_EQ(prompter.answered.size(), 1u);
+        EXPECT_EQ(prompter.answered[0].second, Answer::No) << "only the click answered";
+    }
+    EXPECT_EQ(ReadAll("map/taken.map"), QByteArray("taken"));
+
+    // Yes/No/Cancel: Escape is Cancel, and so is the close box; the map stays open.
+    UnsavedMap();
+    for (const bool escape : {true, false}) {
+        SCOPED_TRACE(escape ? "Escape" : "close box");
+        auto* poll = new QTimer();
+        poll->setInterval(5);
+        QObject::connect(poll, &QTimer::timeout, [poll, escape] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            if (escape)
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                box->windowHandle()->close();
+        });
+        poll->start();
+        prompter.answered.clear();
+        shell->HandleCommand(int(CommandId::New));
+        ASSERT_EQ(prompter.answered.size(), 1u);
+        EXPECT_EQ(prompter.answered[0].first, kUnsavedQuestionForNew);
+        EXPECT_EQ(prompter.answered[0].second, Answer::Cancel);
+        EXPECT_EQ(shell->editor().docState, DocumentState::Unsaved);
+        EXPECT_EQ(shell->editor().doc.name, QByteArray("work"));
+    }
 }
