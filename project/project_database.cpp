@@ -1,12 +1,13 @@
 #include "project/project_database.h"
 
 #include "io/error.h"
+#include "io/file_name.h"
 #include "project/ini_document.h"
 #include "project/project_file.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
 
 const AttackRecord* AttackTable::find(const QByteArray& key) const {
     const auto it = records_.constFind(key);
@@ -58,14 +59,13 @@ bool LoadProjectDatabase(ProjectSettings& settings, AttackTable& attacks, const 
                          QString* error) {
     const QString path = DatabasePath(folder);
     IniDocument ini;
-    if (!IniOpen(ini, path)) {
-        // Only a missing file is made anew: one that exists but can't be read keeps its lines.
-        const QFileInfo info(path);
-        if (info.exists() && !info.isDir()) {
-            QFile file(path);
-            return Fail(error, file.open(QIODevice::ReadOnly) ? QStringLiteral("Can't be read")
-                                                              : file.errorString());
-        }
+    QString openError;
+    if (!IniOpen(ini, path, &openError)) {
+        // Only a missing file is made anew: one that exists but can't be read (no permission,
+        // a folder, a FIFO, a device, too large) is left as it is.
+        struct stat st {};
+        if (::stat(EncodeFileName(path).constData(), &st) == 0 || errno != ENOENT)
+            return Fail(error, openError);
         if (!IniCreate(ini, path, error))
             return false;
         WriteDefaultDatabase(ini);

@@ -1,21 +1,17 @@
 // File names that are not UTF-8 ("caf\xE9.map" in Latin-1), given on the command line of the
 // editor and of brindle-cli: their bytes reach the system unchanged, whatever the locale.
 #include "io/file_name.h"
+#include "tests/process_support.h"
 #include "tests/test_support.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <chrono>
 #include <climits>
-#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -54,30 +50,6 @@ void WriteBytes(const QByteArray& name, const QByteArray& bytes) {
     ::close(fd);
 }
 
-// Starts `program` with arguments given as bytes (QProcess would pass them through
-// QString's UTF-8 and lose the same bytes), under LANG=`lang` without any other locale
-// variable; standard output and error go to the files `out` and `err`.
-pid_t Start(const QByteArray& program, const QList<QByteArray>& args, const char* lang,
-            const QByteArray& out = "/dev/null", const QByteArray& err = "/dev/null") {
-    const pid_t child = fork();
-    if (child != 0)
-        return child;
-    std::vector<char*> argv{const_cast<char*>(program.constData())};
-    for (const QByteArray& arg : args)
-        argv.push_back(const_cast<char*>(arg.constData()));
-    argv.push_back(nullptr);
-    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LC_MESSAGES", "LANGUAGE", "DISPLAY"})
-        unsetenv(variable);
-    setenv("LANG", lang, 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    const int outFd = ::open(out.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int errFd = ::open(err.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (outFd < 0 || errFd < 0 || dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0)
-        _exit(120);
-    execv(program.constData(), argv.data());
-    _exit(121);
-}
-
 struct ByteRun {
     int code = -1;
     QByteArray out;
@@ -89,7 +61,7 @@ class FileNameTest : public InTempDir {
     ByteRun RunCli(const QList<QByteArray>& args, const char* lang) {
         const QByteArray out = QFile::encodeName(logs.filePath("out"));
         const QByteArray err = QFile::encodeName(logs.filePath("err"));
-        const pid_t child = Start(BRINDLE_CLI, args, lang, out, err);
+        const pid_t child = StartProgram(BRINDLE_CLI, args, lang, out, err);
         int status = 0;
         waitpid(child, &status, 0);
         return ByteRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadBytes(out),
@@ -195,28 +167,11 @@ TEST_F(FileNameTest, EditorOpensTheMapByItsBytes) {
     WriteBytes("caf\xE9.map", SmallMap("Caf\xE9"));
     for (const char* lang : kLocales) {
         SCOPED_TRACE(lang);
-        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        ASSERT_GE(watch, 0);
-        ASSERT_GE(inotify_add_watch(watch, ".", IN_OPEN), 0);
-        const pid_t editor = Start(BRINDLE_EXE, {"caf\xE9.map"}, lang);
-        bool opened = false;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!opened && std::chrono::steady_clock::now() < deadline) {
-            pollfd p{watch, POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0)
-                continue;
-            alignas(inotify_event) char buffer[4096];
-            const ssize_t n = read(watch, buffer, sizeof buffer);
-            for (ssize_t at = 0; at < n;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                if (event->len > 0 && QByteArray(event->name) == "caf\xE9.map")
-                    opened = true;
-                at += ssize_t(sizeof(inotify_event) + event->len);
-            }
-        }
-        kill(editor, SIGKILL);
-        waitpid(editor, nullptr, 0);
-        close(watch);
+        OpenWatch watch(".");
+        ASSERT_TRUE(watch.watching());
+        const pid_t editor = StartProgram(BRINDLE_EXE, {"caf\xE9.map"}, lang);
+        const bool opened = watch.waitForOpen("caf\xE9.map", 20);
+        KillProgram(editor);
         EXPECT_TRUE(opened) << "the editor never opened caf\\xE9.map";
     }
 }
