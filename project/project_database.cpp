@@ -14,6 +14,25 @@ const AttackRecord* AttackTable::find(const QByteArray& key) const {
     return it == records_.constEnd() ? nullptr : &*it;
 }
 
+QString StartMapNameProblem(const QString& fileName) {
+    for (const QChar c : fileName) {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            return QStringLiteral("The map's file name holds a line break, which data.ini can't "
+                                  "store: each of its settings is one line. Rename the file and "
+                                  "choose it again.");
+    }
+    for (const char32_t c : fileName.toUcs4()) {
+        if (c > 0xFF) {
+            return QStringLiteral("The map's file name holds the character \"%1\" (U+%2), which "
+                                  "data.ini can't store: its texts are 8-bit (Latin-1). Rename "
+                                  "the file and choose it again.")
+                .arg(QString::fromUcs4(&c, 1),
+                     QString::number(uint(c), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+        }
+    }
+    return QString();
+}
+
 QString DatabasePath(const QString& folder) {
     return ProjectFilePath(folder, QStringLiteral("data.ini"));
 }

@@ -423,7 +423,10 @@ void EditorShell::RunProjectWindow(CommandId id) {
                                                 const QString& label, const QString& pattern) {
             return prompter_.openFile(title, startFolder, FileFilter{label, pattern});
         };
-        dialogs_.projectParameters(window_.get(), projectSettings_, chooseMap);
+        const ProjectNotifier notify = [this](const QString& title, const QString& text) {
+            Notify(prompter_, title, text);
+        };
+        dialogs_.projectParameters(window_.get(), projectSettings_, chooseMap, notify);
     } else if (id == CommandId::CreaturesEditor) {
         dialogs_.creatureList(window_.get());
     } else {

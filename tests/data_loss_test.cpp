@@ -2,6 +2,8 @@
 // system's limit, a key that answered a question.
 #include "io/safe_file.h"
 #include "map/map_file.h"
+#include "project/project_database.h"
+#include "project/project_parameters_dialog.h"
 #include "shell/qt_prompter.h"
 #include "shell/shell_texts.h"
 #include "tests/cli_run.h"
@@ -10,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -349,4 +352,93 @@ TEST_F(QuestionKeysTest, EscapeAndTheCloseBoxDoNothingOnAYesNoQuestion) {
         EXPECT_EQ(shell->editor().docState, DocumentState::Unsaved);
         EXPECT_EQ(shell->editor().doc.name, QByteArray("work"));
     }
+}
+
+// A start map whose file name holds a line break (CR or LF) or a character beyond Latin-1
+// can't be stored in data.ini: "..." refuses it with a notice that says why, the field keeps
+// what it held, and Ok stores nothing of it. (The line break used to become extra lines of
+// data.ini, an [Attacks] group with a count of 2,147,483,647 among them; the other character
+// was stored as "?".)
+TEST_F(SafeWriteTest, ProjectParametersRefuseAStartMapDataIniCantHold) {
+    const QByteArray database = "[Project]\r\nNew game map = map\\town.map\r\nNew game X = 0\r\n"
+                                "[Attacks]\r\nAttacks number = 0\r\n";
+    WriteAll("data.ini", database);
+    ASSERT_TRUE(QDir().mkdir("map"));
+    WriteAll("map/town.map", MapFileBytes("town", 12, 8, [](int32_t, int32_t) { return 0; }));
+    struct Case {
+        QString chosen;
+        QString notice;
+    };
+    const QString lineBreak = QStringLiteral(
+        "The map's file name holds a line break, which data.ini can't store: each of its "
+        "settings is one line. Rename the file and choose it again.");
+    const std::vector<Case> cases = {
+        {QStringLiteral("/elsewhere/a\n[Attacks]\nAttacks number = 2147483647.map"), lineBreak},
+        {QStringLiteral("map/two\rlines.map"), lineBreak},
+        {QStringLiteral("map/\u0141\u00f3d\u017a.map"),
+         QStringLiteral("The map's file name holds the character \"\u0141\" (U+0141), which "
+                        "data.ini can't store: its texts are 8-bit (Latin-1). Rename the file and "
+                        "choose it again.")},
+        {QStringLiteral("map/\U0001F5FA.map"),
+         QStringLiteral("The map's file name holds the character \"\U0001F5FA\" (U+1F5FA), which "
+                        "data.ini can't store: its texts are 8-bit (Latin-1). Rename the file and "
+                        "choose it again.")},
+    };
+    QWidget mainWindow;
+    mainWindow.show();
+    ProjectSettings settings;
+    settings.new_game_map = "map\\town.map";
+    std::deque<QString> answers;
+    for (const Case& c : cases)
+        answers.push_back(c.chosen);
+    std::vector<std::pair<QString, QString>> notices;
+    std::vector<QString> fieldAfter;
+    auto* poll = new QTimer();
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog || dialog->objectName() != QLatin1String("ProjectParametersDialog"))
+            return;
+        poll->stop();
+        poll->deleteLater();
+        auto* browse = dialog->findChild<QPushButton*>(QStringLiteral("ChooseMapButton"));
+        auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("MapField"));
+        for (size_t i = 0; i < cases.size(); ++i) {
+            browse->click();
+            fieldAfter.push_back(field->text());
+        }
+        dialog->findChild<QPushButton*>(QStringLiteral("OkButton"))->click();
+    });
+    poll->start();
+    // Ok with the refused names only: the start map stays.
+    EXPECT_TRUE(RunProjectParametersDialog(
+        &mainWindow, settings,
+        [&answers](const QString&, const QString&, const QString&, const QString&) {
+            const QString answer = answers.front();
+            answers.pop_front();
+            return answer;
+        },
+        QString(),
+        [&notices](const QString& title, const QString& text) {
+            notices.emplace_back(title, text);
+        }));
+    ASSERT_EQ(notices.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].chosen.toStdString());
+        EXPECT_EQ(notices[i].first.toStdString(), "Project parameters");
+        EXPECT_EQ(notices[i].second.toStdString(), cases[i].notice.toStdString());
+        EXPECT_EQ(fieldAfter[i].toStdString(), "map\\town.map");
+    }
+    EXPECT_EQ(settings.new_game_map, QByteArray("map\\town.map"));
+    // The settings rewritten with the start map as it was, and no line more.
+    EXPECT_EQ(ReadAll("data.ini").toStdString(),
+              "[Project]\r\nNew game map = map\\town.map\r\nNew game X = 0\r\nNew game Y = 0\r\n"
+              "New game offset X = 0\r\nNew game offset Y = 0\r\nNew game direction = 0\r\n"
+              "[Attacks]\r\nAttacks number = 0\r\n");
+    EXPECT_TRUE(ReadAll("settings.inc").contains("#define new_game_map\tmap_town\r\n"));
+    ProjectSettings reread;
+    AttackTable attacks;
+    ASSERT_TRUE(LoadProjectDatabase(reread, attacks));
+    EXPECT_EQ(reread.new_game_map, QByteArray("map\\town.map"));
+    EXPECT_EQ(attacks.size(), 1);
 }

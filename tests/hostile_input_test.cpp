@@ -100,3 +100,53 @@ TEST_F(HostileInputTest, DatabaseThatIsNotAFileCantBeOpened) {
             ASSERT_EQ(unlink("data.ini"), 0);
     }
 }
+
+// The start map path of data.ini names a map of the project. One that leaves the project
+// folder (an absolute path, a drive letter, ".." with a slash or a backslash) is a map that
+// can't be opened: its first line never reaches settings.inc (as root, a line of /etc/shadow
+// did).
+TEST_F(HostileInputTest, StartMapOutsideTheProjectIsNotRead) {
+    ASSERT_TRUE(QDir().mkpath("proj/map"));
+    WriteAll("proj/map/town.map", MapFileBytes("town", 12, 8, [](int32_t, int32_t) { return 0; }));
+    WriteAll("secret.map", "root:secret\r\n");
+    const QString secret = path("secret.map");
+    QString backslashed = secret;
+    backslashed.replace('/', '\\');
+    struct Case {
+        QString stored;
+        bool read;
+    };
+    const Case cases[] = {
+        {"map\\town.map", true},
+        {"map/town.map", true},
+        {".\\map\\.\\town.map", true},
+        {"..\\secret.map", false},
+        {"../secret.map", false},
+        {"map\\..\\..\\secret.map", false},
+        {"map/../../secret.map", false},
+        {"map\\..\\map\\town.map", false},
+        {secret, false},
+        {backslashed, false},
+        {"C:\\secret.map", false},
+        {"c:secret.map", false},
+        {"\\\\server\\share\\secret.map", false},
+    };
+    ASSERT_TRUE(QDir::setCurrent("proj"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        ProjectSettings settings;
+        settings.new_game_map = c.stored.toLatin1();
+        const QByteArray expectedLine = c.read ? "#define new_game_map\tmap_town\r\n" : "";
+        const QByteArray text = SettingsIncludeText(settings);
+        EXPECT_EQ(text.contains("#define new_game_map\t"), c.read);
+        EXPECT_EQ(text.contains(expectedLine), true);
+        EXPECT_FALSE(text.contains("secret"));
+
+        // The same through brindle-cli settings, from the project's data.ini.
+        WriteAll("data.ini", "[Project]\r\nNew game map = " + settings.new_game_map + "\r\n");
+        const CliRun run = RunCli({"settings"});
+        EXPECT_EQ(run.code, 0) << run.err.toStdString();
+        EXPECT_EQ(ReadAll("settings.inc"), text);
+    }
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+}

@@ -19,7 +19,7 @@ bool ScriptedDialogs::mapDialog(QWidget*, const QString& title, const MapDialogV
 }
 
 bool ScriptedDialogs::projectParameters(QWidget* parent, ProjectSettings& settings,
-                                        const MapFileChooser& chooseMap) {
+                                        const MapFileChooser& chooseMap, const ProjectNotifier&) {
     projectCalls.push_back({"parameters", parent, parent && parent->isEnabled(), settings});
     return parameters ? parameters(settings, chooseMap) : false;
 }

@@ -32,7 +32,7 @@ class ScriptedDialogs : public Dialogs {
     std::function<bool(ProjectSettings&, const MapFileChooser&)> parameters;
 
     bool projectParameters(QWidget* parent, ProjectSettings& settings,
-                           const MapFileChooser& chooseMap) override;
+                           const MapFileChooser& chooseMap, const ProjectNotifier& notify) override;
     void creatureList(QWidget* parent) override;
     void attackList(QWidget* parent) override;
 };
