@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <algorithm>
@@ -56,10 +57,184 @@ bool IsXmlSpace(QChar c) {
            c == QLatin1Char('\r');
 }
 
+const QString kDtdRefused = QStringLiteral(
+    "The file has a document type declaration (DTD), which a TMX map never needs; it is "
+    "refused.");
+
+// The text of the XML as the reader would decode it: in the encoding its declaration names,
+// else the one its first bytes show (a byte-order mark, UTF-16 or UTF-32), else UTF-8. The
+// reader is then given this very text, so that what is checked below is what it reads.
+bool DecodeXml(const QByteArray& bytes, QString& text, QString& error) {
+    QByteArray declared;
+    {
+        // The first token is the XML declaration, or stands for it when there is none.
+        QXmlStreamReader declaration(bytes);
+        if (declaration.readNext() == QXmlStreamReader::StartDocument) {
+            declared = declaration.documentEncoding().toLatin1();
+        } else if (declaration.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
+            // A declaration the reader refuses (an encoding it doesn't know, say).
+            error = QStringLiteral("The file is not well-formed XML (line %1, column %2): %3")
+                        .arg(declaration.lineNumber())
+                        .arg(declaration.columnNumber())
+                        .arg(declaration.errorString());
+            return false;
+        }
+    }
+    // A declared encoding is one the reader knows: it refuses the declaration otherwise.
+    QStringDecoder decoder =
+        !declared.isEmpty()
+            ? QStringDecoder(declared.constData())
+            : QStringDecoder(
+                  QStringConverter::encodingForData(bytes, u'<').value_or(QStringConverter::Utf8));
+    text = decoder(bytes);
+    return true;
+}
+
+// A TMX element has a handful of attributes; Tiled's <map> has the most, about fifteen.
+constexpr int kMaxAttributes = 64;
+// Elements and attributes of a whole file: a 255 x 255 map in XML <tile> elements has 130,050,
+// and reading a million takes the parser about half a second.
+constexpr int64_t kMaxMarkupItems = 1000000;
+// The parser compares every attribute of an element with those before it, and looks each
+// prefixed name up among the namespace declarations: work that grows with the square of an
+// element's attributes. Its sum over the file is bounded by this many characters compared,
+// thousands of times what the largest real maps need, and a few milliseconds.
+constexpr int64_t kMaxAttributeWork = 64 * 1024 * 1024;
+
+bool IsMarkupSpace(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
+           c == QLatin1Char('\r');
+}
+
+// Walks the markup of `xml` once, before the reader parses it, and refuses at the first of
+// these it meets: a DTD, elements nested deeper than kMaxDepth, an element with more than
+// kMaxAttributes attributes, more than kMaxMarkupItems elements and attributes in all, or
+// attributes that together would cost the reader more than kMaxAttributeWork. Malformed
+// markup ends the walk without a refusal: the reader stops there with its own error, before
+// any element beyond it.
+bool CheckMarkup(QStringView xml, QString& error) {
+    const qsizetype n = xml.size();
+    int64_t work = 0;
+    int64_t items = 0;
+    int depth = 0;
+    int64_t declarations = 0; // xmlns attributes so far: at most this many are in scope
+    const auto skipTo = [&](qsizetype from, QStringView end) {
+        const qsizetype at = xml.indexOf(end, from);
+        return at < 0 ? n : at + end.size();
+    };
+    const auto skipSpace = [&](qsizetype at) {
+        while (at < n && IsMarkupSpace(xml[at]))
+            ++at;
+        return at;
+    };
+    for (qsizetype i = xml.indexOf(QLatin1Char('<')); i >= 0 && i < n;
+         i = xml.indexOf(QLatin1Char('<'), i)) {
+        const QStringView rest = xml.sliced(i);
+        if (rest.startsWith(u"<!--")) {
+            i = skipTo(i + 4, u"-->");
+            continue;
+        }
+        if (rest.startsWith(u"<![CDATA[")) {
+            i = skipTo(i + 9, u"]]>");
+            continue;
+        }
+        if (rest.startsWith(u"<?")) {
+            i = skipTo(i + 2, u"?>");
+            continue;
+        }
+        if (rest.startsWith(u"<!DOCTYPE")) {
+            error = kDtdRefused;
+            return false;
+        }
+        if (rest.startsWith(u"<!"))
+            return true; // malformed
+        if (rest.startsWith(u"</")) {
+            --depth;
+            i = skipTo(i + 2, u">");
+            continue;
+        }
+        // A start tag: its name, then name="value" pairs up to ">" or "/>".
+        const auto isNameEnd = [](QChar c) {
+            return IsMarkupSpace(c) || c == QLatin1Char('>') || c == QLatin1Char('/') ||
+                   c == QLatin1Char('<') || c == QLatin1Char('=') || c == QLatin1Char('"') ||
+                   c == QLatin1Char('\'');
+        };
+        qsizetype at = i + 1;
+        const qsizetype nameStart = at;
+        while (at < n && !isNameEnd(xml[at]))
+            ++at;
+        int64_t lookups = xml.sliced(nameStart, at - nameStart).contains(QLatin1Char(':'));
+        int64_t attributes = 0;
+        int64_t nameChars = 0;
+        if (++depth > kMaxDepth) {
+            error = QStringLiteral("The file nests elements more than %1 deep.").arg(kMaxDepth);
+            return false;
+        }
+        for (;;) {
+            at = skipSpace(at);
+            if (at >= n)
+                return true;
+            if (xml[at] == QLatin1Char('>')) {
+                ++at;
+                break;
+            }
+            if (xml[at] == QLatin1Char('/')) {
+                if (at + 1 >= n || xml[at + 1] != QLatin1Char('>'))
+                    return true;
+                at += 2;
+                --depth; // an empty element ends where it starts
+                break;
+            }
+            const qsizetype start = at;
+            while (at < n && !isNameEnd(xml[at]))
+                ++at;
+            if (at == start)
+                return true;
+            const QStringView name = xml.sliced(start, at - start);
+            if (++attributes > kMaxAttributes) {
+                error = QStringLiteral("An element has more than %1 attributes; a TMX element "
+                                       "has a handful.")
+                            .arg(kMaxAttributes);
+                return false;
+            }
+            nameChars += name.size();
+            if (name == u"xmlns" || name.startsWith(u"xmlns:"))
+                ++declarations;
+            else if (name.contains(QLatin1Char(':')))
+                ++lookups;
+            at = skipSpace(at);
+            if (at >= n || xml[at] != QLatin1Char('='))
+                return true;
+            at = skipSpace(at + 1);
+            if (at >= n || (xml[at] != QLatin1Char('"') && xml[at] != QLatin1Char('\'')))
+                return true;
+            const qsizetype close = xml.indexOf(xml[at], at + 1);
+            if (close < 0)
+                return true;
+            at = close + 1;
+        }
+        items += 1 + attributes;
+        if (items > kMaxMarkupItems) {
+            static_assert(kMaxMarkupItems == 1000000, "the text names the bound");
+            error = QStringLiteral("The file holds more than 1,000,000 elements and attributes, "
+                                   "far more than a TMX map of 255 × 255 cells needs.");
+            return false;
+        }
+        work += attributes * nameChars + lookups * (declarations + 2);
+        if (work > kMaxAttributeWork) {
+            error = QStringLiteral("The file's elements have more attributes in all than a "
+                                   "TMX map has by far; it is refused.");
+            return false;
+        }
+        i = at;
+    }
+    return true;
+}
+
 class TmxReader {
   public:
-    TmxReader(const QByteArray& bytes, const std::optional<QString>& layerName)
-        : xml_(bytes), layerName_(layerName) {}
+    TmxReader(const QString& text, const std::optional<QString>& layerName)
+        : xml_(text), layerName_(layerName) {}
 
     bool read(const QString& fallbackName, MapDocument& doc, QString& error);
 
@@ -115,8 +290,7 @@ bool TmxReader::next() {
     }
     switch (xml_.tokenType()) {
     case QXmlStreamReader::DTD:
-        return fail(QStringLiteral("The file has a document type declaration (DTD), which a TMX "
-                                   "map never needs; it is refused."));
+        return fail(kDtdRefused);
     case QXmlStreamReader::EntityReference:
         return fail(
             QStringLiteral("The file refers to the undeclared entity \"&%1;\".").arg(xml_.name()));
@@ -731,7 +905,10 @@ bool ReadTmx(const QByteArray& tmx, const QString& fallbackName,
                     .arg(kTmxMaxBytes / (1024 * 1024));
         return false;
     }
-    TmxReader reader(tmx, layerName);
+    QString text;
+    if (!DecodeXml(tmx, text, error) || !CheckMarkup(text, error))
+        return false;
+    TmxReader reader(text, layerName);
     return reader.read(fallbackName, doc, error);
 }
 

@@ -1,6 +1,7 @@
 // Inputs a hostile user can put where the editor and brindle-cli read: a data.ini that is not
 // a file, start map paths that leave the project, TMX maps built to make the reader slow,
 // bitmaps at the edge of their format, maps too wide for a picture.
+#include "map/tmx_format.h"
 #include "project/project_database.h"
 #include "project/settings_include.h"
 #include "tests/cli_run.h"
@@ -9,6 +10,7 @@
 #include "tests/test_support.h"
 
 #include <QDir>
+#include <QStringEncoder>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +35,31 @@ const SpecialDatabase kSpecialDatabases[] = {
          return truncate("data.ini", off_t(65) << 20) == 0;
      }},
 };
+
+// A TMX map of 3 x 2 cells named "Caf\xE9" with `extra` before its layer and `attributes` on
+// its <properties> element.
+QByteArray Tmx(const QByteArray& extra = {}, const QByteArray& attributes = {},
+               const QByteArray& declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>") {
+    return declaration +
+           "\n<map version=\"1.8\" orientation=\"orthogonal\" width=\"3\" height=\"2\" "
+           "tilewidth=\"8\" tileheight=\"8\" infinite=\"0\">\n <properties" +
+           attributes +
+           "><property name=\"name\" value=\"Caf&#233;\"/></properties>\n"
+           " <tileset firstgid=\"1\" name=\"tiles\" tilewidth=\"8\" tileheight=\"8\" "
+           "tilecount=\"8\" columns=\"1\"><image source=\"t.bmp\" width=\"8\" "
+           "height=\"64\"/></tileset>\n" +
+           extra +
+           " <layer id=\"1\" name=\"Ground\" width=\"3\" height=\"2\"><data "
+           "encoding=\"csv\">1,2,3,4,5,6</data></layer>\n</map>\n";
+}
+
+// ` a0="" a1="" ...`
+QByteArray Attributes(int count) {
+    QByteArray attributes;
+    for (int i = 0; i < count; ++i)
+        attributes += " attribute" + QByteArray::number(i) + "=\"\"";
+    return attributes;
+}
 
 // The kind of file under a name, without following a link.
 mode_t TypeOf(const char* name) {
@@ -149,4 +176,89 @@ TEST_F(HostileInputTest, StartMapOutsideTheProjectIsNotRead) {
         EXPECT_EQ(ReadAll("settings.inc"), text);
     }
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
+}
+
+// The XML parser compares each attribute of an element with all before it: 40,000 attributes
+// (578 kB) took 6 to 7 seconds, and the 32 MiB bound allowed hours. An element may have 64
+// attributes and a file a million elements and attributes, with the parser's work on them
+// bounded in all; the figures are in bench/tmx_bench.cpp. Whatever encoding the file is in,
+// the bounds see what the parser reads.
+TEST_F(HostileInputTest, TmxMarkupIsBoundedBeforeItIsParsed) {
+    const QByteArray objects =
+        " <objectgroup>" +
+        QByteArray("<object id=\"1\" x=\"2\" y=\"3\" width=\"8\"/>").repeated(200001) +
+        "</objectgroup>\n";
+    // Inside <map>: 63 groups make 64 elements deep.
+    const QByteArray deep =
+        QByteArray("<group>").repeated(63) + QByteArray("</group>").repeated(63) + "\n";
+    struct Case {
+        const char* what;
+        QByteArray tmx;
+        const char* refusal; // null: read
+    };
+    const Case cases[] = {
+        {"40,000 attributes on one element", Tmx({}, Attributes(40000)),
+         "An element has more than 64 attributes; a TMX element has a handful."},
+        {"65 attributes", Tmx({}, Attributes(65)),
+         "An element has more than 64 attributes; a TMX element has a handful."},
+        {"64 attributes", Tmx({}, Attributes(64)), nullptr},
+        {"a million objects' elements and attributes", Tmx(objects),
+         "The file holds more than 1,000,000 elements and attributes, far more than a TMX map "
+         "of 255 × 255 cells needs."},
+        {"a million elements in UTF-16", Tmx(objects, {}, "<?xml version=\"1.0\"?>"),
+         "The file holds more than 1,000,000 elements and attributes, far more than a TMX map "
+         "of 255 × 255 cells needs."},
+        {"groups 64 deep", Tmx(deep), nullptr},
+        {"groups 65 deep", Tmx("<group>" + deep + "</group>"),
+         "The file nests elements more than 64 deep."},
+        {"a DTD after a comment", "<!-- <map> -->\n<!DOCTYPE map>\n" + Tmx().mid(39),
+         "The file has a document type declaration (DTD), which a TMX map never needs; it is "
+         "refused."},
+        {"attributes holding markup",
+         Tmx({}, " a=\"x> b='1'\" c='\"/>' d=\"&lt;\"" + Attributes(61)), nullptr},
+        {"an unknown encoding", Tmx({}, {}, "<?xml version=\"1.0\" encoding=\"x-brindle\"?>"),
+         "The file is not well-formed XML (line 1, column 42): Encoding x-brindle is "
+         "unsupported"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray tmx = c.tmx;
+        if (QByteArray(c.what).contains("UTF-16")) {
+            QStringEncoder toUtf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+            tmx = toUtf16(QString::fromUtf8(tmx));
+        }
+        MapDocument doc;
+        QString error;
+        const bool read = ReadTmx(tmx, QStringLiteral("file"), std::nullopt, doc, error);
+        EXPECT_EQ(read, c.refusal == nullptr) << error.toStdString();
+        if (c.refusal)
+            EXPECT_EQ(error.toStdString(), c.refusal);
+        else
+            EXPECT_EQ(doc.name, QByteArray("Caf\xE9"));
+    }
+    // The file as it was reported, through brindle-cli.
+    WriteAll("many.tmx", Tmx({}, Attributes(40000)));
+    const CliRun run = RunCli({"from-tmx", "many.tmx", "many.map"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err, "TMX error: Can't read TMX map. \"many.tmx\": An element has more than "
+                       "64 attributes; a TMX element has a handful.\n");
+    EXPECT_FALSE(QFile::exists("many.map"));
+
+    // Encodings the parser reads on its own stay readable: UTF-16 either way round with its
+    // byte-order mark, a declared Latin-1, UTF-8 with a byte-order mark.
+    const QString text = QString::fromUtf8(Tmx({}, {}, "<?xml version=\"1.0\"?>"));
+    QStringEncoder le(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    QStringEncoder be(QStringConverter::Utf16BE, QStringConverter::Flag::WriteBom);
+    QByteArray latin1 = Tmx({}, {}, "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>");
+    latin1.replace("Caf&#233;", "Caf\xE9");
+    const QByteArray encoded[] = {le(text), be(text), latin1, "\xEF\xBB\xBF" + Tmx()};
+    for (const QByteArray& tmx : encoded) {
+        SCOPED_TRACE(tmx.left(8).toHex().toStdString());
+        MapDocument doc;
+        QString error;
+        ASSERT_TRUE(ReadTmx(tmx, QStringLiteral("file"), std::nullopt, doc, error))
+            << error.toStdString();
+        EXPECT_EQ(doc.name, QByteArray("Caf\xE9"));
+        EXPECT_EQ(doc.tiles.at(2, 1), 5);
+    }
 }
