@@ -61,17 +61,22 @@ const QString kDtdRefused = QStringLiteral(
     "The file has a document type declaration (DTD), which a TMX map never needs; it is "
     "refused.");
 
-// The text of the XML as the reader would decode it: in the encoding its declaration names,
-// else the one its first bytes show (a byte-order mark, UTF-16 or UTF-32), else UTF-8. The
-// reader is then given this very text, so that what is checked below is what it reads.
-bool DecodeXml(const QByteArray& bytes, QString& text, QString& error) {
+// The text of the XML as the reader decodes it: in the encoding its declaration names, else
+// the one its first bytes show (a byte-order mark, UTF-16 or UTF-32), else UTF-8. `utf8` tells
+// that the text is the bytes read as UTF-8, which the reader may then be given as they are;
+// any other text is given to the reader as it is here, so that what is checked before is what
+// it reads. False, with the reader's error, for a declaration the reader refuses.
+bool DecodeXml(const QByteArray& bytes, QString& text, bool& utf8, QString& error) {
     QByteArray declared;
-    {
-        // The first token is the XML declaration, or stands for it when there is none.
-        QXmlStreamReader declaration(bytes);
+    // The first token is the XML declaration, or stands for it when there is none; it lies
+    // within the first few bytes but for a declaration padded out of all proportion.
+    for (const qsizetype prefix : {qsizetype(4096), bytes.size()}) {
+        QXmlStreamReader declaration(bytes.left(prefix));
         if (declaration.readNext() == QXmlStreamReader::StartDocument) {
             declared = declaration.documentEncoding().toLatin1();
-        } else if (declaration.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
+            break;
+        }
+        if (declaration.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
             // A declaration the reader refuses (an encoding it doesn't know, say).
             error = QStringLiteral("The file is not well-formed XML (line %1, column %2): %3")
                         .arg(declaration.lineNumber())
@@ -79,13 +84,17 @@ bool DecodeXml(const QByteArray& bytes, QString& text, QString& error) {
                         .arg(declaration.errorString());
             return false;
         }
+        if (prefix >= bytes.size())
+            break;
     }
     // A declared encoding is one the reader knows: it refuses the declaration otherwise.
+    const std::optional<QStringConverter::Encoding> encoding =
+        declared.isEmpty()
+            ? QStringConverter::encodingForData(bytes, u'<').value_or(QStringConverter::Utf8)
+            : QStringConverter::encodingForName(declared.constData());
     QStringDecoder decoder =
-        !declared.isEmpty()
-            ? QStringDecoder(declared.constData())
-            : QStringDecoder(
-                  QStringConverter::encodingForData(bytes, u'<').value_or(QStringConverter::Utf8));
+        encoding ? QStringDecoder(*encoding) : QStringDecoder(declared.constData());
+    utf8 = encoding == QStringConverter::Utf8;
     text = decoder(bytes);
     return true;
 }
@@ -119,7 +128,7 @@ bool CheckMarkup(QStringView xml, QString& error) {
     int depth = 0;
     int64_t declarations = 0; // xmlns attributes so far: at most this many are in scope
     const auto skipTo = [&](qsizetype from, QStringView end) {
-        const qsizetype at = xml.indexOf(end, from);
+        const qsizetype at = end.size() == 1 ? xml.indexOf(end[0], from) : xml.indexOf(end, from);
         return at < 0 ? n : at + end.size();
     };
     const auto skipSpace = [&](qsizetype at) {
@@ -129,28 +138,28 @@ bool CheckMarkup(QStringView xml, QString& error) {
     };
     for (qsizetype i = xml.indexOf(QLatin1Char('<')); i >= 0 && i < n;
          i = xml.indexOf(QLatin1Char('<'), i)) {
-        const QStringView rest = xml.sliced(i);
-        if (rest.startsWith(u"<!--")) {
-            i = skipTo(i + 4, u"-->");
+        const QChar next = i + 1 < n ? xml[i + 1] : QChar();
+        if (next == QLatin1Char('/')) {
+            --depth;
+            i = skipTo(i + 2, u">");
             continue;
         }
-        if (rest.startsWith(u"<![CDATA[")) {
-            i = skipTo(i + 9, u"]]>");
-            continue;
-        }
-        if (rest.startsWith(u"<?")) {
+        if (next == QLatin1Char('?')) {
             i = skipTo(i + 2, u"?>");
             continue;
         }
-        if (rest.startsWith(u"<!DOCTYPE")) {
-            error = kDtdRefused;
-            return false;
-        }
-        if (rest.startsWith(u"<!"))
-            return true; // malformed
-        if (rest.startsWith(u"</")) {
-            --depth;
-            i = skipTo(i + 2, u">");
+        if (next == QLatin1Char('!')) {
+            const QStringView rest = xml.sliced(i);
+            if (rest.startsWith(u"<!--")) {
+                i = skipTo(i + 4, u"-->");
+            } else if (rest.startsWith(u"<![CDATA[")) {
+                i = skipTo(i + 9, u"]]>");
+            } else if (rest.startsWith(u"<!DOCTYPE")) {
+                error = kDtdRefused;
+                return false;
+            } else {
+                return true; // malformed
+            }
             continue;
         }
         // A start tag: its name, then name="value" pairs up to ">" or "/>".
@@ -198,7 +207,7 @@ bool CheckMarkup(QStringView xml, QString& error) {
                 return false;
             }
             nameChars += name.size();
-            if (name == u"xmlns" || name.startsWith(u"xmlns:"))
+            if (name.startsWith(u"xmlns") && (name.size() == 5 || name[5] == QLatin1Char(':')))
                 ++declarations;
             else if (name.contains(QLatin1Char(':')))
                 ++lookups;
@@ -233,6 +242,9 @@ bool CheckMarkup(QStringView xml, QString& error) {
 
 class TmxReader {
   public:
+    // The reader of the file's bytes, or of its text decoded beforehand.
+    TmxReader(const QByteArray& bytes, const std::optional<QString>& layerName)
+        : xml_(bytes), layerName_(layerName) {}
     TmxReader(const QString& text, const std::optional<QString>& layerName)
         : xml_(text), layerName_(layerName) {}
 
@@ -906,9 +918,10 @@ bool ReadTmx(const QByteArray& tmx, const QString& fallbackName,
         return false;
     }
     QString text;
-    if (!DecodeXml(tmx, text, error) || !CheckMarkup(text, error))
+    bool utf8 = false;
+    if (!DecodeXml(tmx, text, utf8, error) || !CheckMarkup(text, error))
         return false;
-    TmxReader reader(text, layerName);
+    TmxReader reader = utf8 ? TmxReader(tmx, layerName) : TmxReader(text, layerName);
     return reader.read(fallbackName, doc, error);
 }
 
