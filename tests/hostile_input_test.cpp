@@ -8,6 +8,7 @@
 #include "tests/process_support.h"
 #include "tests/shell_fixture.h"
 #include "tests/test_support.h"
+#include "view/tileset.h"
 
 #include <QDir>
 #include <QStringEncoder>
@@ -261,4 +262,57 @@ TEST_F(HostileInputTest, TmxMarkupIsBoundedBeforeItIsParsed) {
         EXPECT_EQ(doc.name, QByteArray("Caf\xE9"));
         EXPECT_EQ(doc.tiles.at(2, 1), 5);
     }
+}
+
+namespace {
+
+// An OS/2 1.x bitmap (the 12-byte header with 16-bit sizes) of 8 x `height` pixels in 24 bits,
+// bottom-up as they all are, each row of tile t in TileColour(t).
+QByteArray Os2Tileset(int height) {
+    QByteArray bytes(26, '\0');
+    const auto put = [&bytes](int at, quint32 value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes[at + i] = char(value >> (8 * i) & 0xff);
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put(2, quint32(26 + 24 * height), 4);
+    put(10, 26, 4);
+    put(14, 12, 4);
+    put(18, 8, 2);
+    put(20, quint32(height), 2);
+    put(22, 1, 2);
+    put(24, 24, 2);
+    bytes.reserve(26 + 24 * height);
+    for (int row = 0; row < height; ++row) {
+        const QRgb colour = TileColour((height - 1 - row) / 8);
+        const char pixel[3] = {char(qBlue(colour)), char(qGreen(colour)), char(qRed(colour))};
+        for (int x = 0; x < 8; ++x)
+            bytes.append(pixel, 3);
+    }
+    return bytes;
+}
+
+} // namespace
+
+// OS/2 1.x sizes are unsigned 16-bit numbers; the toolkit's reader took the height as signed,
+// so a valid tileset of 8 x 40,000 pixels loaded as 3,192 tiles, the wrong way up.
+TEST_F(HostileInputTest, TallOs2TilesetLoadsWhole) {
+    for (const int height : {16, 32767, 32768, 40000, 65535}) {
+        SCOPED_TRACE(height);
+        WriteAll("os2.bmp", Os2Tileset(height));
+        Tileset tileset;
+        QString error;
+        ASSERT_TRUE(LoadTileset("os2.bmp", tileset, &error)) << error.toStdString();
+        EXPECT_EQ(tileset.image.size(), QSize(8, height));
+        EXPECT_EQ(tileset.fullTiles(), height / 8);
+        for (const int y : {0, 7, 8, height / 2, height - 1})
+            EXPECT_EQ(tileset.image.pixel(3, y), TileColour(y / 8)) << "row " << y;
+    }
+    WriteAll("os2.bmp", Os2Tileset(40000));
+    WriteAll("m.map", MapFileBytes("m", 12, 8, [](int32_t x, int32_t) { return 4990 + x; }));
+    const CliRun run = RunCli({"info", "m.map", "--tileset", "os2.bmp"});
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("tiles in the tileset: 5000\ncells without a tile: 16\n"))
+        << run.out.toStdString();
 }
