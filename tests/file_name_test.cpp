@@ -167,7 +167,7 @@ TEST_F(FileNameTest, EditorOpensTheMapByItsBytes) {
     WriteBytes("caf\xE9.map", SmallMap("Caf\xE9"));
     for (const char* lang : kLocales) {
         SCOPED_TRACE(lang);
-        OpenWatch watch(".");
+        FileOpenWatch watch(".");
         ASSERT_TRUE(watch.watching());
         const pid_t editor = StartProgram(BRINDLE_EXE, {"caf\xE9.map"}, lang);
         const bool opened = watch.waitForOpen("caf\xE9.map", 20);

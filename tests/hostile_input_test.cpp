@@ -1,13 +1,17 @@
 // Inputs a hostile user can put where the editor and brindle-cli read: a data.ini that is not
 // a file, start map paths that leave the project, TMX maps built to make the reader slow,
 // bitmaps at the edge of their format, maps too wide for a picture.
+#include "map/map_file.h"
 #include "map/tmx_format.h"
 #include "project/project_database.h"
 #include "project/settings_include.h"
+#include "shell/file_commands.h"
 #include "tests/cli_run.h"
 #include "tests/process_support.h"
 #include "tests/shell_fixture.h"
 #include "tests/test_support.h"
+#include "view/render.h"
+#include "view/screenshot.h"
 #include "view/tileset.h"
 
 #include <QDir>
@@ -115,7 +119,7 @@ TEST_F(HostileInputTest, DatabaseThatIsNotAFileCantBeOpened) {
         EXPECT_TRUE(prompter.shown.empty());
 
         // The real editor gets past the database to the tileset.
-        OpenWatch watch("tiles");
+        FileOpenWatch watch("tiles");
         ASSERT_TRUE(watch.watching());
         const pid_t editor = StartProgram(BRINDLE_EXE, {}, "C.UTF-8");
         EXPECT_TRUE(watch.waitForOpen("tiles.bmp", 20)) << "the editor stopped at data.ini";
@@ -315,4 +319,55 @@ TEST_F(HostileInputTest, TallOs2TilesetLoadsWhole) {
     EXPECT_EQ(run.code, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains("tiles in the tileset: 5000\ncells without a tile: 16\n"))
         << run.out.toStdString();
+}
+
+// libpng takes at most 1,000,000 pixels across and down: a map of more than 125,000 cells
+// failed its screenshot with "Write failed". brindle-cli now says what is wrong; the editor's
+// Screenshot still ends without a message or a sound, and writes nothing.
+TEST_F(HostileInputTest, MapTooWideForAPngSaysSo) {
+    ASSERT_TRUE(MakeTilesetImage(4).save("t.bmp", "BMP"));
+    struct Case {
+        const char* map;
+        int32_t width, height;
+        const char* reason; // null: written
+    };
+    const Case cases[] = {
+        {"wide.map", 125001, 1,
+         "The map is 125,001 cells across; a PNG screenshot holds at most 125,000 cells "
+         "(1,000,000 pixels) across."},
+        {"tall.map", 1, 125001,
+         "The map is 125,001 cells down; a PNG screenshot holds at most 125,000 cells "
+         "(1,000,000 pixels) down."},
+        {"widest.map", 125000, 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.map);
+        WriteAll(c.map, MapFileBytes("m", c.width, c.height,
+                                     [](int32_t x, int32_t y) { return (x + y) % 4; }));
+        const CliRun run = RunCli({"screenshot", c.map, "shot.png", "--tileset", "t.bmp"});
+        if (!c.reason) {
+            EXPECT_EQ(run.code, 0) << run.err.toStdString();
+            EXPECT_EQ(QImage("shot.png").size(), QSize(c.width * 8, c.height * 8));
+            continue;
+        }
+        EXPECT_EQ(run.code, 1);
+        EXPECT_EQ(run.err.toStdString(),
+                  std::string("Screenshot error: Can't write screenshot. \"shot.png\": ") +
+                      c.reason + "\n");
+        EXPECT_FALSE(QFile::exists("shot.png"));
+
+        // The editor's Screenshot: the same reason from the writer, and nothing shown.
+        Editor editor;
+        ASSERT_TRUE(LoadMapFile(c.map, editor.doc));
+        editor.tileset.image = MakeTilesetImage(4);
+        ASSERT_TRUE(OpenMapInView(editor));
+        QString error;
+        EXPECT_FALSE(WriteScreenshot("shot.png", editor.layer, &error));
+        EXPECT_EQ(error.toStdString(), c.reason);
+        ScriptedPrompter prompter;
+        prompter.files = {QStringLiteral("shot.png")};
+        SaveScreenshot(editor, prompter);
+        EXPECT_TRUE(prompter.messages().isEmpty());
+        EXPECT_FALSE(QFile::exists("shot.png"));
+    }
 }

@@ -39,17 +39,17 @@ inline pid_t StartProgram(const QByteArray& program, const QList<QByteArray>& ar
 }
 
 // Watches a folder for the opening of one of its files by name.
-class OpenWatch {
+class FileOpenWatch {
   public:
-    explicit OpenWatch(const QByteArray& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    explicit FileOpenWatch(const QByteArray& folder) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
         watching_ = fd_ >= 0 && inotify_add_watch(fd_, folder.constData(), IN_OPEN) >= 0;
     }
-    ~OpenWatch() {
+    ~FileOpenWatch() {
         if (fd_ >= 0)
             close(fd_);
     }
-    OpenWatch(const OpenWatch&) = delete;
-    OpenWatch& operator=(const OpenWatch&) = delete;
+    FileOpenWatch(const FileOpenWatch&) = delete;
+    FileOpenWatch& operator=(const FileOpenWatch&) = delete;
     bool watching() const { return watching_; }
 
     // Whether the file `name` (its bytes) of the folder is opened within `seconds`.

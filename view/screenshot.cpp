@@ -4,9 +4,41 @@
 #include "view/png_writer.h"
 #include "view/render.h"
 
+#include <png.h>
+
+namespace {
+
+// 125000 as "125,000", whatever the locale.
+QString Thousands(qint64 n) {
+    QString digits = QString::number(n);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, QLatin1Char(','));
+    return digits;
+}
+
+// libpng refuses a picture of more than PNG_USER_WIDTH_MAX pixels across (1,000,000) or more
+// than PNG_USER_HEIGHT_MAX down, which is 125,000 cells at 8 pixels a cell.
+bool FitsInAPng(qint64 width, qint64 height, QString* error) {
+    const auto refuse = [error](qint64 pixels, qint64 most, const char* across) {
+        return Fail(error, QStringLiteral("The map is %1 cells %2; a PNG screenshot holds at most "
+                                          "%3 cells (%4 pixels) %2.")
+                               .arg(Thousands(pixels / 8), QLatin1String(across),
+                                    Thousands(most / 8), Thousands(most)));
+    };
+    if (width > PNG_USER_WIDTH_MAX)
+        return refuse(width, PNG_USER_WIDTH_MAX, "across");
+    if (height > PNG_USER_HEIGHT_MAX)
+        return refuse(height, PNG_USER_HEIGHT_MAX, "down");
+    return true;
+}
+
+} // namespace
+
 bool WriteScreenshot(const QString& path, const QImage& layer, QString* error) {
     if (layer.isNull())
         return Fail(error, QStringLiteral("The map has no pixels"));
+    if (!FitsInAPng(layer.width(), layer.height(), error))
+        return false;
     return WriteFileSafely(
         path, [&layer](QIODevice& out) { return WritePng(out, layer); }, error);
 }
@@ -15,6 +47,8 @@ bool WriteMapScreenshot(const QString& path, const MapDocument& doc, const Tiles
                         QString* error) {
     if (!LayerSizeFits(doc.width, doc.height))
         return Fail(error, QStringLiteral("The map has no pixels or is too large for an image"));
+    if (!FitsInAPng(qint64(doc.width) * 8, qint64(doc.height) * 8, error))
+        return false;
     QImage band(doc.width * 8, 8, QImage::Format_RGB32);
     if (band.isNull())
         return Fail(error, QStringLiteral("Out of memory"));
