@@ -1,7 +1,9 @@
 // data.ini from bytes: the start-up read leaves the file as it was, the settings written by
-// Project parameters' Ok read back as written, and the line layer survives any bytes.
+// Project parameters' Ok read back as written, the start map is only ever looked for inside
+// the project folder, and the line layer survives any bytes.
 #include "project/ini_document.h"
 #include "project/project_database.h"
+#include "project/settings_include.h"
 
 #include <QFile>
 #include <cstdint>
@@ -72,6 +74,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort(); // reading never changes the file
     if (attacks.size() > kMaxAttackRecords)
         std::abort();
+
+    // The start map lives in the project: no path out of its folder is ever opened.
+    const QString startMap = ResolveProjectPath(settings.new_game_map, Folder());
+    if (!startMap.isEmpty()) {
+        const QString inside = startMap.mid(Folder().size() + 1);
+        if (!startMap.startsWith(Folder() + QLatin1Char('/')) ||
+            inside.startsWith(QLatin1Char('/')) ||
+            inside.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+            std::abort();
+    }
+    (void)SettingsIncludeText(settings, Folder());
 
     ProjectSettings changed = settings;
     changed.new_game_x = settings.new_game_x == 7 ? 8 : 7;
