@@ -37,7 +37,7 @@ void Read(benchmark::State& state, const QByteArray& tmx, bool expectRead) {
     for (auto _ : state) {
         MapDocument doc;
         QString error;
-        const bool read = ReadTmx(tmx, QStringLiteral("bench"), std::nullopt, doc, error);
+        const bool read = ReadTmx(tmx, QStringLiteral("bench"), std::nullopt, doc, &error);
         if (read != expectRead) {
             state.SkipWithError(expectRead ? "refused" : "read");
             return;

@@ -56,7 +56,7 @@ QString WriteFailureReason(const QFileDevice& file, int systemError) {
     const QString reason = file.errorString();
     if (file.error() != QFileDevice::NoError && reason != QLatin1String("Unknown error"))
         return reason;
-    return systemError != 0 ? qt_error_string(systemError) : QStringLiteral("Write failed");
+    return systemError != 0 ? qt_error_string(systemError) : kWriteFailedReason;
 }
 
 // The file that a write to `name` replaces: the name itself, or, for a symbolic link, the
@@ -137,14 +137,14 @@ bool WriteInPlace(const QByteArray& target, const std::function<bool(QIODevice&)
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     if (!write(buffer))
-        return Fail(error, QStringLiteral("Write failed"));
+        return Fail(error, kWriteFailedReason);
     // Opened without waiting (a FIFO put in its place meanwhile) and checked before emptying.
     Descriptor fd(::open(target.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
     struct stat st {};
     if (fd.get() < 0)
         return Fail(error, qt_error_string(errno));
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return Fail(error, QStringLiteral("Not a regular file"));
+        return Fail(error, kNotARegularFileReason);
     if (::ftruncate(fd.get(), 0) != 0 || !WriteAllBytes(fd.get(), buffer.data()) ||
         ::fdatasync(fd.get()) != 0 || ::close(fd.release()) != 0)
         return Fail(error, qt_error_string(errno));
@@ -156,7 +156,7 @@ bool WriteInPlace(const QByteArray& target, const std::function<bool(QIODevice&)
 bool WriteFileSafely(const QString& path, const std::function<bool(QIODevice&)>& write,
                      QString* error) {
     if (path.isEmpty())
-        return Fail(error, QStringLiteral("No file name"));
+        return Fail(error, kNoFileNameReason);
     const QByteArray name = EncodeFileName(path);
     struct stat old {};
     const bool exists = ::stat(name.constData(), &old) == 0;
@@ -164,13 +164,13 @@ bool WriteFileSafely(const QString& path, const std::function<bool(QIODevice&)>&
     // yet such a file must not be replaced. A file without any write permission bit is
     // read-only for root too.
     if (exists && S_ISDIR(old.st_mode))
-        return Fail(error, QStringLiteral("Is a folder"));
+        return Fail(error, kIsAFolderReason);
     // A FIFO or a device is not a file to replace: the rename would put a regular file in
     // place of the node.
     if (exists && !S_ISREG(old.st_mode))
-        return Fail(error, QStringLiteral("Not a regular file"));
+        return Fail(error, kNotARegularFileReason);
     if (exists && ((old.st_mode & 0222) == 0 || ::access(name.constData(), W_OK) != 0))
-        return Fail(error, QStringLiteral("Permission denied"));
+        return Fail(error, kPermissionDeniedReason);
 
     QByteArray target, folderName, base;
     int linkError = 0;
@@ -178,7 +178,7 @@ bool WriteFileSafely(const QString& path, const std::function<bool(QIODevice&)>&
         return Fail(error, qt_error_string(linkError));
     SplitPath(target, folderName, base);
     if (base.isEmpty())
-        return Fail(error, QStringLiteral("Is a folder"));
+        return Fail(error, kIsAFolderReason);
     Descriptor folder(::open(folderName.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0)
         return Fail(error, qt_error_string(errno));

@@ -1,5 +1,6 @@
 #include "map/tmx_format.h"
 
+#include "io/error.h"
 #include "io/file_name.h"
 
 #include <QDir>
@@ -66,7 +67,7 @@ const QString kDtdRefused = QStringLiteral(
 // that the text is the bytes read as UTF-8, which the reader may then be given as they are;
 // any other text is given to the reader as it is here, so that what is checked before is what
 // it reads. False, with the reader's error, for a declaration the reader refuses.
-bool DecodeXml(const QByteArray& bytes, QString& text, bool& utf8, QString& error) {
+bool DecodeXml(const QByteArray& bytes, QString& text, bool& utf8, QString* error) {
     QByteArray declared;
     // The first token is the XML declaration, or stands for it when there is none; it lies
     // within the first few bytes but for a declaration padded out of all proportion.
@@ -78,11 +79,11 @@ bool DecodeXml(const QByteArray& bytes, QString& text, bool& utf8, QString& erro
         }
         if (declaration.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
             // A declaration the reader refuses (an encoding it doesn't know, say).
-            error = QStringLiteral("The file is not well-formed XML (line %1, column %2): %3")
-                        .arg(declaration.lineNumber())
-                        .arg(declaration.columnNumber())
-                        .arg(declaration.errorString());
-            return false;
+            return Fail(error,
+                        QStringLiteral("The file is not well-formed XML (line %1, column %2): %3")
+                            .arg(declaration.lineNumber())
+                            .arg(declaration.columnNumber())
+                            .arg(declaration.errorString()));
         }
         if (prefix >= bytes.size())
             break;
@@ -121,7 +122,7 @@ bool IsMarkupSpace(QChar c) {
 // attributes that together would cost the reader more than kMaxAttributeWork. Malformed
 // markup ends the walk without a refusal: the reader stops there with its own error, before
 // any element beyond it.
-bool CheckMarkup(QStringView xml, QString& error) {
+bool CheckMarkup(QStringView xml, QString* error) {
     const qsizetype n = xml.size();
     int64_t work = 0;
     int64_t items = 0;
@@ -155,8 +156,7 @@ bool CheckMarkup(QStringView xml, QString& error) {
             } else if (rest.startsWith(u"<![CDATA[")) {
                 i = skipTo(i + 9, u"]]>");
             } else if (rest.startsWith(u"<!DOCTYPE")) {
-                error = kDtdRefused;
-                return false;
+                return Fail(error, kDtdRefused);
             } else {
                 return true; // malformed
             }
@@ -176,8 +176,8 @@ bool CheckMarkup(QStringView xml, QString& error) {
         int64_t attributes = 0;
         int64_t nameChars = 0;
         if (++depth > kMaxDepth) {
-            error = QStringLiteral("The file nests elements more than %1 deep.").arg(kMaxDepth);
-            return false;
+            return Fail(
+                error, QStringLiteral("The file nests elements more than %1 deep.").arg(kMaxDepth));
         }
         for (;;) {
             at = skipSpace(at);
@@ -201,10 +201,9 @@ bool CheckMarkup(QStringView xml, QString& error) {
                 return true;
             const QStringView name = xml.sliced(start, at - start);
             if (++attributes > kMaxAttributes) {
-                error = QStringLiteral("An element has more than %1 attributes; a TMX element "
-                                       "has a handful.")
-                            .arg(kMaxAttributes);
-                return false;
+                return Fail(error, QStringLiteral("An element has more than %1 attributes; a TMX "
+                                                  "element has a handful.")
+                                       .arg(kMaxAttributes));
             }
             nameChars += name.size();
             if (name.startsWith(u"xmlns") && (name.size() == 5 || name[5] == QLatin1Char(':')))
@@ -225,15 +224,14 @@ bool CheckMarkup(QStringView xml, QString& error) {
         items += 1 + attributes;
         if (items > kMaxMarkupItems) {
             static_assert(kMaxMarkupItems == 1000000, "the text names the bound");
-            error = QStringLiteral("The file holds more than 1,000,000 elements and attributes, "
-                                   "far more than a TMX map of 255 × 255 cells needs.");
-            return false;
+            return Fail(
+                error, QStringLiteral("The file holds more than 1,000,000 elements and attributes, "
+                                      "far more than a TMX map of 255 × 255 cells needs."));
         }
         work += attributes * nameChars + lookups * (declarations + 2);
         if (work > kMaxAttributeWork) {
-            error = QStringLiteral("The file's elements have more attributes in all than a "
-                                   "TMX map has by far; it is refused.");
-            return false;
+            return Fail(error, QStringLiteral("The file's elements have more attributes in all "
+                                              "than a TMX map has by far; it is refused."));
         }
         i = at;
     }
@@ -248,7 +246,7 @@ class TmxReader {
     TmxReader(const QString& text, const std::optional<QString>& layerName)
         : xml_(text), layerName_(layerName) {}
 
-    bool read(const QString& fallbackName, MapDocument& doc, QString& error);
+    bool read(const QString& fallbackName, MapDocument& doc, QString* error);
 
   private:
     // The next token; false once the input is malformed or refused (error_ says why).
@@ -330,7 +328,7 @@ bool TmxReader::skipElement() {
     return false;
 }
 
-bool TmxReader::read(const QString& fallbackName, MapDocument& doc, QString& error) {
+bool TmxReader::read(const QString& fallbackName, MapDocument& doc, QString* error) {
     const bool ok = [&] {
         while (next()) {
             if (xml_.isStartElement()) {
@@ -346,9 +344,7 @@ bool TmxReader::read(const QString& fallbackName, MapDocument& doc, QString& err
         }
         return false;
     }();
-    if (!ok)
-        error = error_;
-    return ok;
+    return ok || Fail(error, error_);
 }
 
 bool TmxReader::readMap() {
@@ -781,36 +777,35 @@ bool TmxReader::buildMap(const QString& fallbackName, MapDocument& doc) {
 
 } // namespace
 
-bool WriteTmx(const MapDocument& doc, const TmxTileset& tileset, QByteArray& tmx, QString& error) {
+bool WriteTmx(const MapDocument& doc, const TmxTileset& tileset, QByteArray& tmx, QString* error) {
     if (doc.width < 1 || doc.height < 1 || doc.width > kMaxSide || doc.height > kMaxSide) {
-        error = QStringLiteral("The map is %1 × %2 cells; a TMX map for Brindle has 1 to 255 "
-                               "columns and rows.")
-                    .arg(doc.width)
-                    .arg(doc.height);
-        return false;
+        return Fail(error,
+                    QStringLiteral("The map is %1 × %2 cells; a TMX map for Brindle has 1 to 255 "
+                                   "columns and rows.")
+                        .arg(doc.width)
+                        .arg(doc.height));
     }
     for (char c : doc.name) {
         if (!IsAllowedNameByte(uchar(c))) {
-            error = QStringLiteral("The map's name holds the control byte %1, which a TMX map "
-                                   "can't carry.")
-                        .arg(Hex(uchar(c), 2, "0x"));
-            return false;
+            return Fail(error,
+                        QStringLiteral("The map's name holds the control byte %1, which a TMX map "
+                                       "can't carry.")
+                            .arg(Hex(uchar(c), 2, "0x")));
         }
     }
     // Tiled cuts a tileset image into as many columns as its width holds, whatever the TMX
     // says: a wider bitmap would number its tiles differently from Brindle.
     if (tileset.imageSize.width() != kTileSize) {
-        error = QStringLiteral("The tileset bitmap is %1 pixels wide; Tiled would cut it into "
-                               "more columns than one and number its tiles otherwise, so a TMX "
-                               "map needs a tileset 8 pixels wide.")
-                    .arg(tileset.imageSize.width());
-        return false;
+        return Fail(error,
+                    QStringLiteral("The tileset bitmap is %1 pixels wide; Tiled would cut it into "
+                                   "more columns than one and number its tiles otherwise, so a TMX "
+                                   "map needs a tileset 8 pixels wide.")
+                        .arg(tileset.imageSize.width()));
     }
     // No image source: a path with bytes that are not UTF-8, which the XML can't hold.
     if (tileset.imageSource.isEmpty()) {
-        error = QStringLiteral("The tileset's file name is not UTF-8 text, which a TMX map can't "
-                               "refer to.");
-        return false;
+        return Fail(error, QStringLiteral("The tileset's file name is not UTF-8 text, which a TMX "
+                                          "map can't refer to."));
     }
     int64_t bad = 0;
     int32_t badX = 0, badY = 0, badTile = 0;
@@ -830,13 +825,13 @@ bool WriteTmx(const MapDocument& doc, const TmxTileset& tileset, QByteArray& tmx
         const QString range = tileset.tileCount > 0
                                   ? QStringLiteral("tiles 0 to %1").arg(tileset.tileCount - 1)
                                   : QStringLiteral("no tiles");
-        error = QStringLiteral("Cell (%1, %2) holds tile %3, which the tileset (%4) doesn't have; "
+        return Fail(error, QStringLiteral(
+                               "Cell (%1, %2) holds tile %3, which the tileset (%4) doesn't have; "
                                "%5 in all hold no tile of the tileset.")
-                    .arg(badX)
-                    .arg(badY)
-                    .arg(badTile)
-                    .arg(range, Cells(bad));
-        return false;
+                               .arg(badX)
+                               .arg(badY)
+                               .arg(badTile)
+                               .arg(range, Cells(bad)));
     }
 
     QByteArray out;
@@ -902,20 +897,19 @@ bool WriteTmx(const MapDocument& doc, const TmxTileset& tileset, QByteArray& tmx
     xml.writeEndElement(); // map
     xml.writeEndDocument();
     if (xml.hasError()) {
-        error = QStringLiteral("The TMX map could not be written.");
-        return false;
+        return Fail(error, QStringLiteral("The TMX map could not be written."));
     }
     tmx = out;
     return true;
 }
 
 bool ReadTmx(const QByteArray& tmx, const QString& fallbackName,
-             const std::optional<QString>& layerName, MapDocument& doc, QString& error) {
+             const std::optional<QString>& layerName, MapDocument& doc, QString* error) {
     if (tmx.size() > kTmxMaxBytes) {
-        error = QStringLiteral("The file is larger than %1 MiB, far more than a map of 255 × 255 "
+        return Fail(error, QStringLiteral(
+                               "The file is larger than %1 MiB, far more than a map of 255 × 255 "
                                "cells needs.")
-                    .arg(kTmxMaxBytes / (1024 * 1024));
-        return false;
+                               .arg(kTmxMaxBytes / (1024 * 1024)));
     }
     QString text;
     bool utf8 = false;

@@ -4,6 +4,7 @@
 #include "io/file_name.h"
 #include "io/regular_file.h"
 #include "project/project_file.h"
+#include "project/project_texts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -312,9 +313,7 @@ bool IniOpen(IniDocument& doc, const QString& fileName, QString* error) {
         writeDenied = true;
     file.close();
     if (contents.size() > kIniMaxBytes)
-        return Fail(error, QStringLiteral("Larger than %1 MiB, far more than a project's "
-                                          "settings and attacks take")
-                               .arg(kIniMaxBytes / (1024 * 1024)));
+        return Fail(error, kDatabaseTooLargeReason.arg(kIniMaxBytes / (1024 * 1024)));
 
     doc.isOpen = true;
     doc.path = fileName;
@@ -330,7 +329,7 @@ bool IniOpen(IniDocument& doc, const QString& fileName, QString* error) {
 bool IniCreate(IniDocument& doc, const QString& fileName, QString* error) {
     IniClose(doc);
     if (QFileInfo(fileName).isDir())
-        return Fail(error, QStringLiteral("Is a folder"));
+        return Fail(error, kIsAFolderReason);
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return Fail(error, file.errorString());
@@ -389,6 +388,10 @@ QByteArray IniReadText(IniDocument& doc, const QByteArray& key, const QByteArray
 int32_t IniReadInteger(IniDocument& doc, const QByteArray& key, int32_t fallback) {
     const int at = FindForReading(doc, key);
     return at < 0 ? fallback : IniParseInteger(doc.lines[size_t(at)].value);
+}
+
+bool IniHasKey(IniDocument& doc, const QByteArray& key) {
+    return FindForReading(doc, key) >= 0;
 }
 
 QByteArray IniSerialize(const IniDocument& doc) {

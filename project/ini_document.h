@@ -92,6 +92,8 @@ QByteArray IniReadText(IniDocument& doc, const QByteArray& key, const QByteArray
 // The value as a decimal number (blanks, a sign, digits up to the first other character; no
 // digits give 0; beyond the 32-bit range the nearest end), or the default when absent.
 int32_t IniReadInteger(IniDocument& doc, const QByteArray& key, int32_t fallback);
+// Whether a read of the key would find an entry rather than give its default.
+bool IniHasKey(IniDocument& doc, const QByteArray& key);
 // Writes the file back when something was written and the file may be written, then forgets
 // everything. The file is replaced atomically: a failed rewrite leaves the old bytes. Returns
 // false only when a rewrite was due and failed (the changes are then lost), with the system's

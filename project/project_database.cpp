@@ -4,6 +4,7 @@
 #include "io/file_name.h"
 #include "project/ini_document.h"
 #include "project/project_file.h"
+#include "project/project_texts.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,20 +16,13 @@ const AttackRecord* AttackTable::find(const QByteArray& key) const {
 }
 
 QString StartMapNameProblem(const QString& fileName) {
-    for (const QChar c : fileName) {
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
-            return QStringLiteral("The map's file name holds a line break, which data.ini can't "
-                                  "store: each of its settings is one line. Rename the file and "
-                                  "choose it again.");
-    }
+    if (fileName.contains(QLatin1Char('\r')) || fileName.contains(QLatin1Char('\n')))
+        return kStartMapLineBreakReason;
     for (const char32_t c : fileName.toUcs4()) {
-        if (c > 0xFF) {
-            return QStringLiteral("The map's file name holds the character \"%1\" (U+%2), which "
-                                  "data.ini can't store: its texts are 8-bit (Latin-1). Rename "
-                                  "the file and choose it again.")
-                .arg(QString::fromUcs4(&c, 1),
-                     QString::number(uint(c), 16).toUpper().rightJustified(4, QLatin1Char('0')));
-        }
+        if (c > 0xFF)
+            return kStartMapBeyondLatin1Reason.arg(
+                QString::fromUcs4(&c, 1),
+                QString::number(uint(c), 16).toUpper().rightJustified(4, QLatin1Char('0')));
     }
     return QString();
 }
@@ -72,6 +66,15 @@ void ReadAttacks(IniDocument& ini, AttackTable& attacks) {
     }
 }
 
+void ReadProjectGroup(IniDocument& ini, ProjectSettings& settings) {
+    settings.new_game_map = IniReadText(ini, kNewGameMapKey, QByteArray());
+    settings.new_game_x = IniReadInteger(ini, kNewGameXKey, 0);
+    settings.new_game_y = IniReadInteger(ini, kNewGameYKey, 0);
+    settings.new_game_offset_x = IniReadInteger(ini, kNewGameOffsetXKey, 0);
+    settings.new_game_offset_y = IniReadInteger(ini, kNewGameOffsetYKey, 0);
+    settings.new_game_direction = IniReadInteger(ini, kNewGameDirectionKey, 0);
+}
+
 } // namespace
 
 bool LoadProjectDatabase(ProjectSettings& settings, AttackTable& attacks, const QString& folder,
@@ -89,24 +92,20 @@ bool LoadProjectDatabase(ProjectSettings& settings, AttackTable& attacks, const 
             return false;
         WriteDefaultDatabase(ini);
     }
-    if (IniSelectGroup(ini, kProjectGroup)) {
-        settings.new_game_map = IniReadText(ini, kNewGameMapKey, QByteArray());
-        settings.new_game_x = IniReadInteger(ini, kNewGameXKey, 0);
-        settings.new_game_y = IniReadInteger(ini, kNewGameYKey, 0);
-        settings.new_game_offset_x = IniReadInteger(ini, kNewGameOffsetXKey, 0);
-        settings.new_game_offset_y = IniReadInteger(ini, kNewGameOffsetYKey, 0);
-        settings.new_game_direction = IniReadInteger(ini, kNewGameDirectionKey, 0);
-    }
+    if (IniSelectGroup(ini, kProjectGroup))
+        ReadProjectGroup(ini, settings);
     if (IniSelectGroup(ini, "Attacks"))
         ReadAttacks(ini, attacks);
     // Writes the default lines when they were just made; an existing file stays untouched.
     return IniClose(ini, error);
 }
 
-bool WriteProjectSettings(const ProjectSettings& settings, const QString& folder) {
+bool WriteProjectSettings(const ProjectSettings& settings, const QString& folder, QString* error) {
     IniDocument ini;
-    if (!IniOpen(ini, DatabasePath(folder)))
+    if (!IniOpen(ini, DatabasePath(folder), error))
         return false;
+    if (ini.writeDenied)
+        return Fail(error, kDatabaseReadOnlyReason);
     const bool hasGroup = IniSelectGroup(ini, kProjectGroup);
     if (hasGroup) {
         IniWriteText(ini, kNewGameMapKey, settings.new_game_map);
@@ -116,7 +115,33 @@ bool WriteProjectSettings(const ProjectSettings& settings, const QString& folder
         IniWriteInteger(ini, kNewGameOffsetYKey, settings.new_game_offset_y);
         IniWriteInteger(ini, kNewGameDirectionKey, settings.new_game_direction);
     }
-    const bool denied = ini.writeDenied;
-    const bool written = IniClose(ini);
-    return hasGroup && !denied && written;
+    if (!IniClose(ini, error))
+        return false;
+    return hasGroup || Fail(error, kNoProjectGroupReason);
+}
+
+bool InspectProjectDatabase(ProjectDatabaseReport& report, const QString& folder, QString* error) {
+    const QString path = DatabasePath(folder);
+    IniDocument ini;
+    if (!IniOpen(ini, path, error))
+        return false;
+    report = ProjectDatabaseReport{};
+    if (IniSelectGroup(ini, kProjectGroup))
+        ReadProjectGroup(ini, report.settings);
+    if (IniSelectGroup(ini, "Attacks")) {
+        report.attacksNumber = IniReadInteger(ini, "Attacks number", 0);
+        const int32_t announced = std::clamp(report.attacksNumber, 0, kMaxAttackRecords);
+        for (int32_t i = 0; i < announced; ++i) {
+            IncompleteAttack attack{i, {}};
+            for (const char* suffix : kAttackKeySuffixes) {
+                const QByteArray key = QByteArray::number(i) + suffix;
+                if (!IniHasKey(ini, key))
+                    attack.missingKeys << key;
+            }
+            if (!attack.missingKeys.isEmpty())
+                report.incompleteAttacks.push_back(std::move(attack));
+        }
+    }
+    IniClose(ini); // nothing was written: the file stays as it is
+    return true;
 }

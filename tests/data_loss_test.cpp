@@ -99,6 +99,7 @@ class SafeWriteTest : public InTempDir {};
 // The toolkit's own message boxes for the questions; file dialogs from a script.
 class RealQuestions : public Prompter {
   public:
+    void setOwnerWindow(QWidget* window) override { boxes.setOwnerWindow(window); }
     Answer message(const QString& title, const QString& text, Buttons buttons) override {
         const Answer answer = boxes.message(title, text, buttons);
         answered.push_back({text, answer});
@@ -167,7 +168,6 @@ class QuestionKeysTest : public InTempDir {
         ASSERT_TRUE(MakeTilesetImage(8).save(QStringLiteral("tiles/tiles.bmp"), "BMP"));
         shell = std::make_unique<EditorShell>(prompter, dialogs);
         ASSERT_TRUE(shell->StartUp());
-        prompter.boxes.setParent(shell->window());
         QCoreApplication::processEvents();
     }
     void TearDown() override {
@@ -179,7 +179,7 @@ class QuestionKeysTest : public InTempDir {
         if (shell->editor().docState != DocumentState::NoMap)
             shell->CloseWorkspace();
         dialogs.replies.push_back(MapDialogValues{"work", 12, 8});
-        shell->HandleCommand(int(CommandId::New));
+        shell->HandleCommand(CommandId::New);
         ASSERT_EQ(shell->editor().docState, DocumentState::Unsaved);
     }
     RealQuestions prompter;
@@ -297,17 +297,17 @@ TEST_F(QuestionKeysTest, EscapeAndTheCloseBoxDoNothingOnAYesNoQuestion) {
              shell->RunMainLoop({});
          },
          kUnsavedQuestion},
-        {"Close", [this] { shell->HandleCommand(int(CommandId::Close)); }, kUnsavedQuestion},
+        {"Close", [this] { shell->HandleCommand(CommandId::Close); }, kUnsavedQuestion},
         {"Open...",
          [this] {
              prompter.files.files = {QStringLiteral("other.map")};
-             shell->HandleCommand(int(CommandId::Open));
+             shell->HandleCommand(CommandId::Open);
          },
          kUnsavedQuestion},
         {"Save as... over a file",
          [this] {
              prompter.files.files = {QStringLiteral("map/taken.map")};
-             shell->HandleCommand(int(CommandId::SaveAs));
+             shell->HandleCommand(CommandId::SaveAs);
          },
          kReplaceQuestion},
     };
@@ -345,7 +345,7 @@ TEST_F(QuestionKeysTest, EscapeAndTheCloseBoxDoNothingOnAYesNoQuestion) {
         });
         poll->start();
         prompter.answered.clear();
-        shell->HandleCommand(int(CommandId::New));
+        shell->HandleCommand(CommandId::New);
         ASSERT_EQ(prompter.answered.size(), 1u);
         EXPECT_EQ(prompter.answered[0].first, kUnsavedQuestionForNew);
         EXPECT_EQ(prompter.answered[0].second, Answer::Cancel);

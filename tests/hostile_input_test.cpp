@@ -234,7 +234,7 @@ TEST_F(HostileInputTest, TmxMarkupIsBoundedBeforeItIsParsed) {
         }
         MapDocument doc;
         QString error;
-        const bool read = ReadTmx(tmx, QStringLiteral("file"), std::nullopt, doc, error);
+        const bool read = ReadTmx(tmx, QStringLiteral("file"), std::nullopt, doc, &error);
         EXPECT_EQ(read, c.refusal == nullptr) << error.toStdString();
         if (c.refusal)
             EXPECT_EQ(error.toStdString(), c.refusal);
@@ -261,7 +261,7 @@ TEST_F(HostileInputTest, TmxMarkupIsBoundedBeforeItIsParsed) {
         SCOPED_TRACE(tmx.left(8).toHex().toStdString());
         MapDocument doc;
         QString error;
-        ASSERT_TRUE(ReadTmx(tmx, QStringLiteral("file"), std::nullopt, doc, error))
+        ASSERT_TRUE(ReadTmx(tmx, QStringLiteral("file"), std::nullopt, doc, &error))
             << error.toStdString();
         EXPECT_EQ(doc.name, QByteArray("Caf\xE9"));
         EXPECT_EQ(doc.tiles.at(2, 1), 5);

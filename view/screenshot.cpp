@@ -3,6 +3,7 @@
 #include "io/safe_file.h"
 #include "view/png_writer.h"
 #include "view/render.h"
+#include "view/view_texts.h"
 
 #include <png.h>
 
@@ -20,10 +21,8 @@ QString Thousands(qint64 n) {
 // than PNG_USER_HEIGHT_MAX down, which is 125,000 cells at 8 pixels a cell.
 bool FitsInAPng(qint64 width, qint64 height, QString* error) {
     const auto refuse = [error](qint64 pixels, qint64 most, const char* across) {
-        return Fail(error, QStringLiteral("The map is %1 cells %2; a PNG screenshot holds at most "
-                                          "%3 cells (%4 pixels) %2.")
-                               .arg(Thousands(pixels / 8), QLatin1String(across),
-                                    Thousands(most / 8), Thousands(most)));
+        return Fail(error, kTooLargeForAPngReason.arg(Thousands(pixels / 8), QLatin1String(across),
+                                                      Thousands(most / 8), Thousands(most)));
     };
     if (width > PNG_USER_WIDTH_MAX)
         return refuse(width, PNG_USER_WIDTH_MAX, "across");
@@ -36,7 +35,7 @@ bool FitsInAPng(qint64 width, qint64 height, QString* error) {
 
 bool WriteScreenshot(const QString& path, const QImage& layer, QString* error) {
     if (layer.isNull())
-        return Fail(error, QStringLiteral("The map has no pixels"));
+        return Fail(error, kNoPixelsReason);
     if (!FitsInAPng(layer.width(), layer.height(), error))
         return false;
     return WriteFileSafely(
@@ -46,12 +45,12 @@ bool WriteScreenshot(const QString& path, const QImage& layer, QString* error) {
 bool WriteMapScreenshot(const QString& path, const MapDocument& doc, const Tileset& tileset,
                         QString* error) {
     if (!LayerSizeFits(doc.width, doc.height))
-        return Fail(error, QStringLiteral("The map has no pixels or is too large for an image"));
+        return Fail(error, kNoPixelsOrTooLargeReason);
     if (!FitsInAPng(qint64(doc.width) * 8, qint64(doc.height) * 8, error))
         return false;
     QImage band(doc.width * 8, 8, QImage::Format_RGB32);
     if (band.isNull())
-        return Fail(error, QStringLiteral("Out of memory"));
+        return Fail(error, kOutOfMemoryReason);
     int32_t bandRow = -1; // the row of cells that `band` holds
     const Rgb32Rows rows = [&](int y) -> const QRgb* {
         if (y / 8 != bandRow) {
