@@ -180,6 +180,13 @@ TEST_F(HostileInputTest, StartMapOutsideTheProjectIsNotRead) {
         EXPECT_EQ(run.code, 0) << run.err.toStdString();
         EXPECT_EQ(ReadAll("settings.inc"), text);
     }
+    // brindle-cli check says why such a start map can't be loaded.
+    WriteAll("data.ini", "[Project]\r\nNew game map = ..\\secret.map\r\n[Attacks]\r\n"
+                         "Attacks number = 0\r\n0.id = 1\r\n");
+    const CliRun check = RunCli({"check", "map/town.map"});
+    EXPECT_TRUE(check.err.contains("data.ini: The start map \"..\\secret.map\" can't be loaded: "
+                                   "it lies outside the project folder\n"))
+        << check.err.toStdString();
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
 }
 
