@@ -159,21 +159,10 @@ void EscapeCloseThenClick(Attempt& attempt, const QString& finally) {
     poll->start();
 }
 
-class QuestionKeysTest : public InTempDir {
+// The shell with the toolkit's own question boxes.
+class QuestionKeysTest : public ShellTest {
   protected:
-    void SetUp() override {
-        InTempDir::SetUp();
-        QDir().mkpath(QStringLiteral("tiles"));
-        QDir().mkpath(QStringLiteral("map"));
-        ASSERT_TRUE(MakeTilesetImage(8).save(QStringLiteral("tiles/tiles.bmp"), "BMP"));
-        shell = std::make_unique<EditorShell>(prompter, dialogs);
-        ASSERT_TRUE(shell->StartUp());
-        QCoreApplication::processEvents();
-    }
-    void TearDown() override {
-        shell.reset();
-        InTempDir::TearDown();
-    }
+    Prompter& Prompts() override { return questions; }
     // A new map that was never saved, in place of whatever was open.
     void UnsavedMap() {
         if (shell->editor().docState != DocumentState::NoMap)
@@ -182,9 +171,7 @@ class QuestionKeysTest : public InTempDir {
         shell->HandleCommand(CommandId::New);
         ASSERT_EQ(shell->editor().docState, DocumentState::Unsaved);
     }
-    RealQuestions prompter;
-    ScriptedDialogs dialogs;
-    std::unique_ptr<EditorShell> shell;
+    RealQuestions questions;
 };
 
 } // namespace
@@ -300,13 +287,13 @@ TEST_F(QuestionKeysTest, EscapeAndTheCloseBoxDoNothingOnAYesNoQuestion) {
         {"Close", [this] { shell->HandleCommand(CommandId::Close); }, kUnsavedQuestion},
         {"Open...",
          [this] {
-             prompter.files.files = {QStringLiteral("other.map")};
+             questions.files.files = {QStringLiteral("other.map")};
              shell->HandleCommand(CommandId::Open);
          },
          kUnsavedQuestion},
         {"Save as... over a file",
          [this] {
-             prompter.files.files = {QStringLiteral("map/taken.map")};
+             questions.files.files = {QStringLiteral("map/taken.map")};
              shell->HandleCommand(CommandId::SaveAs);
          },
          kReplaceQuestion},
@@ -314,15 +301,15 @@ TEST_F(QuestionKeysTest, EscapeAndTheCloseBoxDoNothingOnAYesNoQuestion) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         UnsavedMap();
-        prompter.answered.clear();
+        questions.answered.clear();
         Attempt attempt;
         EscapeCloseThenClick(attempt, QStringLiteral("No"));
         c.ask();
         EXPECT_EQ(attempt.text, c.question);
         EXPECT_TRUE(attempt.shownAfterEscape) << "Escape answered the question";
         EXPECT_TRUE(attempt.shownAfterClose) << "the close box answered the question";
-        ASSERT_EQ(prompter.answered.size(), 1u);
-        EXPECT_EQ(prompter.answered[0].second, Answer::No) << "only the click answered";
+        ASSERT_EQ(questions.answered.size(), 1u);
+        EXPECT_EQ(questions.answered[0].second, Answer::No) << "only the click answered";
     }
     EXPECT_EQ(ReadAll("map/taken.map"), QByteArray("taken"));
 
@@ -344,11 +331,11 @@ TEST_F(QuestionKeysTest, EscapeAndTheCloseBoxDoNothingOnAYesNoQuestion) {
                 box->windowHandle()->close();
         });
         poll->start();
-        prompter.answered.clear();
+        questions.answered.clear();
         shell->HandleCommand(CommandId::New);
-        ASSERT_EQ(prompter.answered.size(), 1u);
-        EXPECT_EQ(prompter.answered[0].first, kUnsavedQuestionForNew);
-        EXPECT_EQ(prompter.answered[0].second, Answer::Cancel);
+        ASSERT_EQ(questions.answered.size(), 1u);
+        EXPECT_EQ(questions.answered[0].first, kUnsavedQuestionForNew);
+        EXPECT_EQ(questions.answered[0].second, Answer::Cancel);
         EXPECT_EQ(shell->editor().docState, DocumentState::Unsaved);
         EXPECT_EQ(shell->editor().doc.name, QByteArray("work"));
     }

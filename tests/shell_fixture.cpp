@@ -37,7 +37,7 @@ void ShellTest::SetUp() {
     QDir().mkpath(QStringLiteral("tiles"));
     QDir().mkpath(QStringLiteral("map"));
     ASSERT_TRUE(MakeTilesetImage(8).save(QStringLiteral("tiles/tiles.bmp"), "BMP"));
-    shell = std::make_unique<EditorShell>(prompter, dialogs);
+    shell = std::make_unique<EditorShell>(Prompts(), dialogs);
     ASSERT_TRUE(shell->StartUp());
     editor = &shell->editor();
     window = shell->mainWindow();

@@ -50,6 +50,8 @@ class ShellTest : public InTempDir {
     bool Enabled(CommandId id) const;
     bool Pressed(CommandId id) const;
     void Settle();
+    // What answers the shell's boxes and file dialogs: the script, unless a test brings its own.
+    virtual Prompter& Prompts() { return prompter; }
 
     ScriptedPrompter prompter;
     ScriptedDialogs dialogs;
