@@ -307,7 +307,12 @@ bool IniOpen(IniDocument& doc, const QString& fileName, QString* error) {
     // may be rewritten.
     bool writeDenied =
         ::faccessat(AT_FDCWD, EncodeFileName(fileName).constData(), W_OK, AT_EACCESS) != 0;
-    QByteArray contents = file.read(kIniMaxBytes + 1);
+    // As much as the file holds, and one byte more than the bound at most: a file that grows
+    // meanwhile is read on up to that byte.
+    const qint64 expected = std::min<qint64>(file.size(), kIniMaxBytes) + 1;
+    QByteArray contents = file.read(expected);
+    if (contents.size() == expected && expected <= kIniMaxBytes)
+        contents += file.read(kIniMaxBytes + 1 - expected);
     // A file that could not be read whole is never rewritten from the part that was read.
     if (file.error() != QFileDevice::NoError)
         writeDenied = true;

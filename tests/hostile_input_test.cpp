@@ -163,6 +163,8 @@ TEST_F(HostileInputTest, StartMapOutsideTheProjectIsNotRead) {
         {"c:secret.map", false},
         {"\\\\server\\share\\secret.map", false},
     };
+    // A name that begins with ':' is a file of the project too, not one of Qt's resources.
+    EXPECT_EQ(ResolveProjectPath(":map\\town.map", "proj").toStdString(), "proj/:map/town.map");
     ASSERT_TRUE(QDir::setCurrent("proj"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored.toStdString());

@@ -128,6 +128,10 @@ for name, stored in (("start_map_up.ini", b"..\\..\\etc\\passwd"),
                      ("start_map_drive.ini", b"C:\\secret.map"),
                      ("start_map_unc.ini", b"\\\\server\\share\\x.map")):
     out(t, name, b"[Project]\r\nNew game map = " + stored + b"\r\nNew game X = 1\r\n")
+# Finding: a start map beginning with ':' (a resource path to QDir) was looked for outside
+# the project folder.
+out(t, "finding_colon_start_map.ini",
+    b"\xef\xbb\xbf[project]\r\nnew game map =:map]\xc3\xa9c\\ma.fap\r\n#te\x00\n/")
 out(t, "odd_bytes.ini", b"top = 1\r\n \t \r\n[Project\r\n=\r\n[Attacks]\r\nAttacks number = 2147483647\x00\r\n")
 
 # TMX: the writer's own form, and what Tiled writes in each layer encoding.
