@@ -140,9 +140,10 @@ TEST(ViewRefresh, ScreenAlwaysEqualsTheViewImage) {
     host.updateMapView(QRect(0, 0, 10000, 10000)); // first expose of the canvas
 
     const auto expectShown = [&](const char* step) {
-        const QImage reference = ReferenceView(
-            editor.layer, editor.state.zoom, editor.state.gridVisible != 0,
-            editor.shown.cursorShown ? std::optional<Cell>(editor.shown.cursorCell) : std::nullopt);
+        const QImage reference =
+            ReferenceView(editor.layer, editor.state.zoom, editor.state.gridVisible != 0,
+                          editor.shown.cursorShown ? std::optional<CellBox>(editor.shown.cursorBox)
+                                                   : std::nullopt);
         EXPECT_EQ(host.screen, reference) << step;
     };
     QRandomGenerator random(3);

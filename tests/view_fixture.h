@@ -6,8 +6,9 @@
 #include <optional>
 
 // The view as a plain whole image: LayerImage copied, scaled by replication, grid lines
-// drawn on every multiple of the cell size and the three cursor boxes, all clipped.
-QImage ReferenceView(const QImage& layer, int zoom, bool grid, std::optional<Cell> cursor);
+// drawn on every multiple of the cell size and the three outlines of the cursor box, all
+// clipped.
+QImage ReferenceView(const QImage& layer, int zoom, bool grid, std::optional<CellBox> cursor);
 
 // The reference view of what the editor shows now: its LayerImage at the zoom, grid and cursor
 // box of its last refresh.

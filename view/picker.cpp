@@ -1,6 +1,7 @@
 #include "view/picker.h"
 
 #include "view/render.h"
+#include "view/stamp.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,15 +12,6 @@ constexpr QRgb kBlack = 0xff000000;
 constexpr QRgb kWhite = 0xffffffff;
 constexpr int kScale = 3;
 constexpr int kTileSide = 8 * kScale;
-
-// The 24 x 24 square of tile t in the picker, or an empty rectangle when it lies outside.
-QRect TileSquare(const Tileset& tileset, int32_t t) {
-    // In 64 bits: any selected tile index is allowed.
-    const int64_t top = int64_t(kTileSide) * t;
-    if (top < 0 || top >= PickerSize(tileset).height())
-        return QRect();
-    return QRect(0, int(top), kTileSide, kTileSide);
-}
 
 // Draws a square outline into `image`, which holds the picker pixels from `origin` on;
 // clipped to `clip` (picker pixels).
@@ -60,6 +52,14 @@ QImage ScaleByReplication(const QImage& image, int factor) {
             t[x] = s[x / factor];
     }
     return out;
+}
+
+QRect TileSquare(const Tileset& tileset, int32_t t) {
+    // In 64 bits: any selected tile index is allowed.
+    const int64_t top = int64_t(kTileSide) * t;
+    if (top < 0 || top >= PickerSize(tileset).height())
+        return QRect();
+    return QRect(0, int(top), kTileSide, kTileSide);
 }
 
 QSize PickerSize(const Tileset& tileset) {
@@ -123,6 +123,15 @@ void DrawTilePicker(Editor& editor) {
         editor.host->updatePicker(newBox);
 }
 
+void ShowStatusTile(Editor& editor, int32_t t) {
+    if (!editor.host)
+        return;
+    editor.host->setStatusTileText(QStringLiteral("Tile #%1").arg(t));
+    if (editor.tileset.hasTile(t))
+        editor.host->setStatusTileImage(
+            ScaleByReplication(editor.tileset.image.copy(0, 8 * t, 8, 8), 2));
+}
+
 void HandlePickerEvent(Editor& editor, CanvasEvent kind, QPoint position) {
     const int t = position.y() / 24;
     if (kind != CanvasEvent::LeftClick || editor.state.mouseInside == 0)
@@ -130,11 +139,7 @@ void HandlePickerEvent(Editor& editor, CanvasEvent kind, QPoint position) {
     if (position.y() < 0 || t >= TileCount(editor.tileset))
         return;
     editor.state.selectedTile = t;
-    if (editor.host) {
-        editor.host->setStatusTileText(QStringLiteral("Tile #%1").arg(t));
-        if (editor.tileset.hasTile(t))
-            editor.host->setStatusTileImage(
-                ScaleByReplication(editor.tileset.image.copy(0, 8 * t, 8, 8), 2));
-    }
+    DropStamp(editor);
+    ShowStatusTile(editor, t);
     DrawTilePicker(editor);
 }

@@ -1,5 +1,7 @@
 #include "view/render.h"
 
+#include "view/stamp.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -44,31 +46,71 @@ Canvas MakeCanvas(QImage& image, QPoint origin, QSize viewSize) {
     return Canvas{image, origin, window.intersected(QRect(QPoint(0, 0), viewSize))};
 }
 
+// The view pixels a cursor box covers that a repaint must bring back when it comes or goes:
+// the whole box for one cell, the bands under its three outlines for a larger box, whose
+// inside it does not touch. Returns how many rectangles it wrote.
+int CursorBoxBands(int zoom, const CellBox& box, QRect bands[4]) {
+    const QRect whole = CursorBoxRect(zoom, box);
+    if (box.columns <= 1 && box.rows <= 1) {
+        bands[0] = whole;
+        return 1;
+    }
+    constexpr int kDepth = 3; // the three outlines
+    bands[0] = QRect(whole.left(), whole.top(), whole.width(), kDepth);
+    bands[1] = QRect(whole.left(), whole.bottom() - kDepth + 1, whole.width(), kDepth);
+    bands[2] = QRect(whole.left(), whole.top(), kDepth, whole.height());
+    bands[3] = QRect(whole.right() - kDepth + 1, whole.top(), kDepth, whole.height());
+    return 4;
+}
+
 void Refresh(Editor& editor, bool withCursor) {
     ShownView& shown = editor.shown;
     const int zoom = editor.state.zoom;
     const bool grid = editor.state.gridVisible != 0;
-    QRect changed;
+    const QRect view(QPoint(0, 0), ViewSize(editor.layer, zoom));
+    // What changed: the cells drawn, then the boxes that go and come unless they stay.
+    QRect changed[9];
+    int count = 0;
+    const CellBox box = withCursor ? CursorBoxOf(editor) : CellBox();
     if (zoom != shown.zoom || grid != shown.grid) {
-        changed = QRect(QPoint(0, 0), ViewSize(editor.layer, zoom));
+        changed[count++] = view;
     } else {
         const QRect& p = shown.pendingLayerRect;
         if (!p.isEmpty())
-            changed = QRect(p.x() * zoom, p.y() * zoom, p.width() * zoom, p.height() * zoom);
-        if (shown.cursorShown)
-            changed |= CursorBoxRect(zoom, shown.cursorCell);
+            changed[count++] =
+                QRect(p.x() * zoom, p.y() * zoom, p.width() * zoom, p.height() * zoom);
+        const bool same = shown.cursorShown && withCursor && shown.cursorBox == box;
+        if (shown.cursorShown && !same)
+            count += CursorBoxBands(zoom, shown.cursorBox, changed + count);
+        if (withCursor && !same)
+            count += CursorBoxBands(zoom, box, changed + count);
     }
     shown.zoom = zoom;
     shown.grid = grid;
     shown.pendingLayerRect = QRect();
     shown.cursorShown = withCursor;
-    if (withCursor) {
-        shown.cursorCell = editor.state.cursorCell;
-        changed |= CursorBoxRect(zoom, shown.cursorCell);
+    if (withCursor)
+        shown.cursorBox = box;
+    if (!editor.host)
+        return;
+    // One rectangle when the pieces lie close together, as for a box of one cell moving to
+    // the next; each piece on its own when their bounding rectangle would be mostly new work.
+    QRect bound;
+    qint64 area = 0;
+    for (int i = 0; i < count; ++i) {
+        changed[i] &= view;
+        bound |= changed[i];
+        area += qint64(changed[i].width()) * changed[i].height();
     }
-    changed &= QRect(QPoint(0, 0), ViewSize(editor.layer, zoom));
-    if (editor.host && !changed.isEmpty())
-        editor.host->updateMapView(changed);
+    if (bound.isEmpty())
+        return;
+    if (qint64(bound.width()) * bound.height() <= 2 * area + 1024) {
+        editor.host->updateMapView(bound);
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        if (!changed[i].isEmpty() && !(i > 0 && changed[0].contains(changed[i])))
+            editor.host->updateMapView(changed[i]);
 }
 
 } // namespace
@@ -77,9 +119,9 @@ QSize ViewSize(const QImage& layer, int zoom) {
     return zoom < 1 ? QSize() : QSize(layer.width() * zoom, layer.height() * zoom);
 }
 
-QRect CursorBoxRect(int zoom, Cell cell) {
+QRect CursorBoxRect(int zoom, const CellBox& box) {
     const int s = 8 * zoom;
-    return QRect(s * cell.x, s * cell.y, s + 1, s + 1);
+    return QRect(s * box.cell.x, s * box.cell.y, s * box.columns + 1, s * box.rows + 1);
 }
 
 void DrawGrid(QImage& image, QPoint origin, QSize viewSize, int zoom) {
@@ -98,17 +140,18 @@ void DrawGrid(QImage& image, QPoint origin, QSize viewSize, int zoom) {
         canvas.vline(k * s, 0, hv, kGridGrey);
 }
 
-void DrawCursorBox(QImage& image, QPoint origin, QSize viewSize, int zoom, Cell cell) {
+void DrawCursorBox(QImage& image, QPoint origin, QSize viewSize, int zoom, const CellBox& box) {
     if (zoom < 1)
         return;
     Canvas canvas = MakeCanvas(image, origin, viewSize);
-    if (!canvas.clip.intersects(CursorBoxRect(zoom, cell)))
+    if (!canvas.clip.intersects(CursorBoxRect(zoom, box)))
         return;
     const int s = 8 * zoom;
-    const int x = s * cell.x, y = s * cell.y;
-    canvas.box(x, y, x + s, y + s, kBlack);
-    canvas.box(x + 1, y + 1, x + s - 1, y + s - 1, kWhite);
-    canvas.box(x + 2, y + 2, x + s - 2, y + s - 2, kBlack);
+    const int x = s * box.cell.x, y = s * box.cell.y;
+    const int w = s * box.columns, h = s * box.rows;
+    canvas.box(x, y, x + w, y + h, kBlack);
+    canvas.box(x + 1, y + 1, x + w - 1, y + h - 1, kWhite);
+    canvas.box(x + 2, y + 2, x + w - 2, y + h - 2, kBlack);
 }
 
 QImage ScaleByReplication(const QImage& source, int sourceTop, int scale, const QRect& area,
@@ -146,7 +189,7 @@ QImage ScaleByReplication(const QImage& source, int sourceTop, int scale, const 
     return out;
 }
 
-QImage RenderViewRect(const QImage& layer, int zoom, bool grid, std::optional<Cell> cursor,
+QImage RenderViewRect(const QImage& layer, int zoom, bool grid, std::optional<CellBox> cursor,
                       const QRect& rect) {
     const QSize viewSize = ViewSize(layer, zoom);
     const QRect area = rect.intersected(QRect(QPoint(0, 0), viewSize));
@@ -162,9 +205,9 @@ QImage RenderViewRect(const QImage& layer, int zoom, bool grid, std::optional<Ce
 
 QImage RenderShownView(const Editor& editor, const QRect& rect) {
     const ShownView& shown = editor.shown;
-    return RenderViewRect(editor.layer, shown.zoom, shown.grid,
-                          shown.cursorShown ? std::optional<Cell>(shown.cursorCell) : std::nullopt,
-                          rect);
+    return RenderViewRect(
+        editor.layer, shown.zoom, shown.grid,
+        shown.cursorShown ? std::optional<CellBox>(shown.cursorBox) : std::nullopt, rect);
 }
 
 TileBlocks BlocksOf(const Tileset& tileset) {
