@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -12,26 +15,33 @@ constexpr QRgb kWhite = 0xffffffff;
 
 // Sets the pixels of view row y from x0 to x1 inclusive, clipped to the image's window.
 struct Canvas {
-    QImage& image;
+    uchar* bits;
+    qsizetype stride;
     QPoint origin;
     QRect clip; // view pixels that may be drawn: the image's window within the view
 
+    QRgb* at(int x, int y) const {
+        return reinterpret_cast<QRgb*>(bits + qsizetype(y - origin.y()) * stride) +
+               (x - origin.x());
+    }
     void hline(int x0, int x1, int y, QRgb colour) {
         if (y < clip.top() || y > clip.bottom())
             return;
         x0 = std::max(x0, clip.left());
         x1 = std::min(x1, clip.right());
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y - origin.y()));
-        for (int x = x0; x <= x1; ++x)
-            row[x - origin.x()] = colour;
+        if (x0 <= x1)
+            std::fill(at(x0, y), at(x0, y) + (x1 - x0 + 1), colour);
     }
     void vline(int x, int y0, int y1, QRgb colour) {
         if (x < clip.left() || x > clip.right())
             return;
         y0 = std::max(y0, clip.top());
         y1 = std::min(y1, clip.bottom());
-        for (int y = y0; y <= y1; ++y)
-            reinterpret_cast<QRgb*>(image.scanLine(y - origin.y()))[x - origin.x()] = colour;
+        if (y0 > y1)
+            return;
+        uchar* p = reinterpret_cast<uchar*>(at(x, y0));
+        for (int y = y0; y <= y1; ++y, p += stride)
+            *reinterpret_cast<QRgb*>(p) = colour;
     }
     void box(int left, int top, int right, int bottom, QRgb colour) {
         hline(left, right, top, colour);
@@ -43,7 +53,8 @@ struct Canvas {
 
 Canvas MakeCanvas(QImage& image, QPoint origin, QSize viewSize) {
     const QRect window(origin, image.size());
-    return Canvas{image, origin, window.intersected(QRect(QPoint(0, 0), viewSize))};
+    return Canvas{image.bits(), image.bytesPerLine(), origin,
+                  window.intersected(QRect(QPoint(0, 0), viewSize))};
 }
 
 // The view pixels a cursor box covers that a repaint must bring back when it comes or goes:
@@ -154,34 +165,91 @@ void DrawCursorBox(QImage& image, QPoint origin, QSize viewSize, int zoom, const
     canvas.box(x + 2, y + 2, x + w - 2, y + h - 2, kBlack);
 }
 
+namespace {
+
+// Row `target` of `width` pixels starting at scaled x `left`, from `sourceRow`: the part of
+// the first source pixel inside, whole source pixels, then the part of the last.
+template <int kScale>
+void ReplicateRow(const QRgb* sourceRow, QRgb* target, int left, int width, QRgb alpha) {
+    const int right = left + width - 1;
+    int x = left;
+    int sx = x / kScale;
+    QRgb* t = target;
+    if (x % kScale != 0) {
+        const QRgb colour = sourceRow[sx++] | alpha;
+        for (const int end = std::min(right, sx * kScale - 1); x <= end; ++x)
+            *t++ = colour;
+    }
+#if defined(__SSE2__)
+    // Four source pixels at a time: 4 · kScale target pixels in kScale stores.
+    if constexpr (kScale == 2 || kScale == 3) {
+        const __m128i a = _mm_set1_epi32(int(alpha));
+        for (; x + 4 * kScale - 1 <= right; x += 4 * kScale, sx += 4) {
+            const __m128i v =
+                _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sourceRow + sx)), a);
+            auto* out = reinterpret_cast<__m128i*>(t);
+            if constexpr (kScale == 2) {
+                _mm_storeu_si128(out, _mm_unpacklo_epi32(v, v));
+                _mm_storeu_si128(out + 1, _mm_unpackhi_epi32(v, v));
+            } else {
+                _mm_storeu_si128(out, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 0, 0)));
+                _mm_storeu_si128(out + 1, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 1, 1)));
+                _mm_storeu_si128(out + 2, _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 2)));
+            }
+            t += 4 * kScale;
+        }
+    }
+#endif
+    for (; x + kScale - 1 <= right; x += kScale, ++sx) {
+        const QRgb colour = sourceRow[sx] | alpha;
+        for (int i = 0; i < kScale; ++i)
+            *t++ = colour;
+    }
+    if (x <= right) {
+        const QRgb colour = sourceRow[sx] | alpha;
+        for (; x <= right; ++x)
+            *t++ = colour;
+    }
+}
+
+using RowReplicator = void (*)(const QRgb*, QRgb*, int, int, QRgb);
+
+void ReplicateAnyRow(const QRgb* sourceRow, QRgb* target, int left, int width, QRgb alpha,
+                     int scale) {
+    const int right = left + width - 1;
+    for (int x = left; x <= right; ++x)
+        *target++ = sourceRow[x / scale] | alpha;
+}
+
+} // namespace
+
 QImage ScaleByReplication(const QImage& source, int sourceTop, int scale, const QRect& area,
                           QImage::Format format, bool opaque) {
     QImage out(area.size(), format);
-    const int left = area.left(), right = area.right();
+    if (out.isNull())
+        return out;
     const int width = area.width();
     const QRgb alpha = opaque ? 0xff000000 : 0;
+    const RowReplicator fixed = scale == 1   ? ReplicateRow<1>
+                                : scale == 2 ? ReplicateRow<2>
+                                : scale == 3 ? ReplicateRow<3>
+                                             : nullptr;
+    uchar* bits = out.bits();
+    const qsizetype stride = out.bytesPerLine();
     int lastSourceY = -1;
-    QRgb* previous = nullptr;
+    const QRgb* previous = nullptr;
     for (int y = area.top(); y <= area.bottom(); ++y) {
-        auto* target = reinterpret_cast<QRgb*>(out.scanLine(y - area.top()));
+        auto* target = reinterpret_cast<QRgb*>(bits + qsizetype(y - area.top()) * stride);
         const int sy = y / scale;
         if (sy == lastSourceY) {
             std::memcpy(target, previous, size_t(width) * sizeof(QRgb));
         } else {
             const auto* sourceRow =
                 reinterpret_cast<const QRgb*>(source.constScanLine(sy - sourceTop));
-            // Replicate whole source pixels, starting with the part of the first one inside.
-            int x = left;
-            int sx = x / scale;
-            QRgb* t = target;
-            while (x <= right) {
-                const int runEnd = std::min(right, (sx + 1) * scale - 1);
-                const QRgb colour = sourceRow[sx] | alpha;
-                for (int i = x; i <= runEnd; ++i)
-                    *t++ = colour;
-                x = runEnd + 1;
-                ++sx;
-            }
+            if (fixed)
+                fixed(sourceRow, target, area.left(), width, alpha);
+            else
+                ReplicateAnyRow(sourceRow, target, area.left(), width, alpha, scale);
             lastSourceY = sy;
         }
         previous = target;
