@@ -23,6 +23,7 @@ namespace {
 // Answers every question with No and cancels every file dialog.
 class SilentPrompter : public Prompter {
   public:
+    void setOwnerWindow(QWidget*) override {}
     Answer message(const QString&, const QString&, Buttons buttons) override {
         return buttons == Buttons::Ok ? Answer::Ok : Answer::No;
     }
@@ -67,7 +68,7 @@ void BM_PointerMoveWithButtonHeld_255x255_Zoom3(benchmark::State& state) {
             return;
         }
         shell.OpenCommandLineMap({QStringLiteral("map/bench.map")});
-        MainWindow* window = shell.window();
+        MainWindow* window = shell.mainWindow();
         window->setPaintInterval(int(state.range(0)));
         window->toolbarAction(CommandId::Zoom3)->trigger();
         // A map viewport of 1,000 x 700 pixels.

@@ -1,16 +1,15 @@
 #include "map/map_dialog.h"
 
+#include "widgets/arrow_strip_style.h"
+#include "widgets/owned_window.h"
+
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStyleOptionComplex>
 #include <QValidator>
 #include <limits>
-#include <qdrawutil.h>
 
 namespace {
 
@@ -26,61 +25,13 @@ class Latin1Validator : public QValidator {
     }
 };
 
-// The size boxes are only 40 pixels wide: their arrows take a strip on the right half as
-// wide as the box is high, and the number gets the rest.
-class NarrowSpinBoxStyle : public QProxyStyle {
-  public:
-    using QProxyStyle::QProxyStyle;
-    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
-                         const QWidget* widget) const override {
-        if (control != CC_SpinBox)
-            return QProxyStyle::subControlRect(control, option, sub, widget);
-        const QRect r = option->rect;
-        const int strip = r.height() / 2;
-        const int half = r.height() / 2;
-        switch (sub) {
-        case SC_SpinBoxUp:
-            return QRect(r.right() - strip, r.top() + 1, strip, half - 1);
-        case SC_SpinBoxDown:
-            return QRect(r.right() - strip, r.top() + half, strip, r.height() - half - 1);
-        case SC_SpinBoxEditField:
-            return QRect(r.left() + 2, r.top() + 2, r.width() - strip - 3, r.height() - 4);
-        default:
-            return QProxyStyle::subControlRect(control, option, sub, widget);
-        }
-    }
-};
-
 } // namespace
-
-CaptionFrame::CaptionFrame(const QString& caption, QWidget* parent)
-    : QWidget(parent), caption_(caption) {}
-
-QRect CaptionFrame::captionRect() const {
-    // The caption sits on the frame's top line, a little in from the left, as in the classic
-    // desktop style; the frame's line runs through the middle of the caption's height.
-    const QFontMetrics fm = fontMetrics();
-    return QRect(6, 0, fm.horizontalAdvance(caption_) + 4, fm.height());
-}
-
-void CaptionFrame::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    const QRect caption = captionRect();
-    // An etched line: styles that draw group box frames offset them below their own title,
-    // which would run the line through the field under the caption.
-    qDrawShadeRect(&painter, rect().adjusted(0, caption.height() / 2, 0, 0), palette(), true, 1);
-    painter.fillRect(caption, palette().window());
-    style()->drawItemText(&painter, caption, Qt::AlignCenter, palette(), isEnabled(), caption_,
-                          QPalette::WindowText);
-}
 
 MapDialog::MapDialog(QWidget* parent, const QString& title, const MapDialogValues& initial)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setWindowTitle(title);
     setFixedSize(204, 104);
     setModal(true);
-    if (parent)
-        centreOver(parent->window());
 
     nameFrame_ = new CaptionFrame(QStringLiteral("Name :"), this);
     nameFrame_->setGeometry(1, 1, 202, 38);
@@ -91,7 +42,8 @@ MapDialog::MapDialog(QWidget* parent, const QString& title, const MapDialogValue
     name_->setValidator(new Latin1Validator(name_));
     name_->setText(QString::fromLatin1(initial.name));
 
-    auto* spinStyle = new NarrowSpinBoxStyle();
+    // The size boxes are only 40 pixels wide.
+    auto* spinStyle = new ArrowStripStyle();
     spinStyle->setParent(this);
     sizeFrame_ = new CaptionFrame(QStringLiteral("Dimensions :"), this);
     sizeFrame_->setGeometry(1, 40, 202, 38);
@@ -127,17 +79,6 @@ MapDialog::MapDialog(QWidget* parent, const QString& title, const MapDialogValue
     updateOk();
 }
 
-void MapDialog::centreOver(const QWidget* owner) {
-    // Client centre on the owner's client centre. The frame, which the window manager adds
-    // as it does to the owner's, must not start left of or above the screen's origin.
-    const QRect client = owner->geometry();
-    const QRect frame = owner->frameGeometry();
-    const int left = client.left() - frame.left(), top = client.top() - frame.top();
-    const int x = client.left() + (client.width() - width()) / 2;
-    const int y = client.top() + (client.height() - height()) / 2;
-    setGeometry(QRect(QPoint(std::max(x, left), std::max(y, top)), size()));
-}
-
 MapDialogValues MapDialog::values() const {
     // interpretText: a typed value counts only when it is a whole number in range.
     width_->interpretText();
@@ -157,9 +98,6 @@ bool RunMapDialog(QWidget* parent, const QString& title, const MapDialogValues& 
                   const std::function<void(const MapDialogValues&)>& onOk) {
     MapDialog dialog(parent, title, initial);
     dialog.onOk = onOk;
-    const bool accepted = dialog.exec() == QDialog::Accepted;
-    if (parent) {
-        parent->activateWindow();
-    }
-    return accepted;
+    const OwnedModal modal(parent, dialog);
+    return dialog.exec() == QDialog::Accepted;
 }

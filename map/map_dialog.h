@@ -1,6 +1,7 @@
 #pragma once
 
 #include "map/map_texts.h"
+#include "widgets/caption_frame.h"
 
 #include <QByteArray>
 #include <QDialog>
@@ -10,22 +11,6 @@
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
-
-// A frame with a caption on its top line.
-class CaptionFrame : public QWidget {
-    Q_OBJECT
-  public:
-    CaptionFrame(const QString& caption, QWidget* parent = nullptr);
-    QString caption() const { return caption_; }
-    // Where the caption is drawn, in the frame's coordinates.
-    QRect captionRect() const;
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-
-  private:
-    QString caption_;
-};
 
 // What the New map and Parameters dialogs edit.
 struct MapDialogValues {
@@ -61,7 +46,6 @@ class MapDialog : public QDialog {
 
   private:
     void updateOk();
-    void centreOver(const QWidget* owner);
 
     CaptionFrame* nameFrame_;
     CaptionFrame* sizeFrame_;
@@ -72,7 +56,8 @@ class MapDialog : public QDialog {
     QPushButton* cancel_;
 };
 
-// Runs a map dialog modally over `parent`; `onOk` applies the result while it is open.
-// Returns whether Ok was clicked.
+// Runs a map dialog modally over `parent`, which is disabled meanwhile and enabled and
+// activated again afterwards; `onOk` applies the result while it is open. Returns whether Ok
+// was clicked.
 bool RunMapDialog(QWidget* parent, const QString& title, const MapDialogValues& initial,
                   const std::function<void(const MapDialogValues&)>& onOk);

@@ -21,13 +21,10 @@ struct MapDocument {
 };
 
 // Replaces every field: name, empty file path, the size and three zero grids.
-inline void ResetMapDocument(MapDocument& doc, const QByteArray& name, int32_t width,
-                             int32_t height) {
-    doc.name = name;
-    doc.filePath.clear();
-    doc.width = width;
-    doc.height = height;
-    doc.tiles = MakeGrid(width, height);
-    doc.backupTiles = MakeGrid(width, height);
-    doc.previewTiles = MakeGrid(width, height);
-}
+void ResetMapDocument(MapDocument& doc, const QByteArray& name, int32_t width, int32_t height);
+
+// The Map parameters dialog's change: the new name and size. The top-left corner stays in
+// place: growing adds columns on the right and rows at the bottom, filled with tile 0;
+// shrinking drops the rightmost columns and the bottom rows. The scratch grids become zero
+// grids of the new size; the file path stays.
+void ResizeMapDocument(MapDocument& doc, const QByteArray& name, int32_t width, int32_t height);

@@ -1,10 +1,8 @@
 #include "project/list_window.h"
 
-#include "project/owned_window.h"
-#include "project/project_icons.h"
+#include "widgets/icons.h"
+#include "widgets/owned_window.h"
 
-#include <QCloseEvent>
-#include <QEventLoop>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPalette>
@@ -30,7 +28,8 @@ constexpr ButtonInfo kButtons[6] = {
 } // namespace
 
 ListWindow::ListWindow(QWidget* owner, const std::vector<ListColumn>& columns)
-    : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    // A dialog-type window: the window manager keeps it above its owner.
+    : QWidget(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("ListWindow"));
     setWindowTitle(QStringLiteral("Zorviks editor"));
@@ -73,7 +72,7 @@ ListWindow::ListWindow(QWidget* owner, const std::vector<ListColumn>& columns)
     for (int i = 0; i < 6; ++i) {
         auto* button = new QPushButton(this);
         button->setObjectName(QLatin1String(kButtons[i].name));
-        button->setIcon(ProjectIcon(QLatin1String(kButtons[i].icon)));
+        button->setIcon(LoadIcon(QLatin1String(kButtons[i].icon)));
         button->setToolTip(QLatin1String(kButtons[i].tooltip));
         button->setEnabled(kButtons[i].enabled);
         button->setAutoDefault(false);
@@ -85,11 +84,6 @@ ListWindow::ListWindow(QWidget* owner, const std::vector<ListColumn>& columns)
 void ListWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     LayoutListWindow(*this);
-}
-
-void ListWindow::closeEvent(QCloseEvent* event) {
-    event->accept();
-    emit closed();
 }
 
 void LayoutListWindow(ListWindow& window) {
@@ -109,11 +103,6 @@ void LayoutListWindow(ListWindow& window) {
 
 void RunListWindow(QWidget* mainWindow, const std::vector<ListColumn>& columns) {
     ListWindow window(mainWindow, columns);
-    CentreOnOwner(window, mainWindow);
-    OwnerDisabled ownerDisabled(mainWindow, window);
-    QEventLoop loop;
-    QObject::connect(&window, &ListWindow::closed, &loop, &QEventLoop::quit);
-    window.show();
-    loop.exec();
-    window.hide();
+    OwnedModal modal(mainWindow, window);
+    modal.runUntilClosed();
 }

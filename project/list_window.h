@@ -28,12 +28,8 @@ class ListWindow : public QWidget {
     const std::array<QPushButton*, 6>& buttons() const { return buttons_; }
     QStatusBar* statusBar() const { return statusBar_; }
 
-  signals:
-    void closed();
-
   protected:
     void resizeEvent(QResizeEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
   private:
     QTreeWidget* list_;

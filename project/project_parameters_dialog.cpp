@@ -1,54 +1,26 @@
 #include "project/project_parameters_dialog.h"
 
-#include "project/owned_window.h"
-#include "project/project_icons.h"
 #include "project/settings_include.h"
+#include "widgets/arrow_strip_style.h"
+#include "widgets/caption_frame.h"
+#include "widgets/icons.h"
+#include "widgets/owned_window.h"
 
 #include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStyleOptionComplex>
 #include <QWheelEvent>
 #include <algorithm>
 #include <memory>
-#include <qdrawutil.h>
 
 namespace {
-
-// The arrows take a strip on the right half as wide as the box is high; the number gets
-// the rest of the 50 pixels.
-class ArrowStripStyle : public QProxyStyle {
-  public:
-    using QProxyStyle::QProxyStyle;
-    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
-                         const QWidget* widget) const override {
-        if (control != CC_SpinBox)
-            return QProxyStyle::subControlRect(control, option, sub, widget);
-        const QRect r = option->rect;
-        const int strip = r.height() / 2;
-        const int half = r.height() / 2;
-        switch (sub) {
-        case SC_SpinBoxUp:
-            return QRect(r.right() - strip, r.top() + 1, strip, half - 1);
-        case SC_SpinBoxDown:
-            return QRect(r.right() - strip, r.top() + half, strip, r.height() - half - 1);
-        case SC_SpinBoxEditField:
-            return QRect(r.left() + 2, r.top() + 2, r.width() - strip - 3, r.height() - 4);
-        default:
-            return QProxyStyle::subControlRect(control, option, sub, widget);
-        }
-    }
-};
 
 // A number that changes only through its arrows or the Up and Down keys, within its range.
 class ArrowSpinBox : public QSpinBox {
@@ -73,25 +45,6 @@ class ArrowSpinBox : public QSpinBox {
     void contextMenuEvent(QContextMenuEvent* event) override {
         const std::unique_ptr<QMenu> menu(lineEdit()->createStandardContextMenu());
         menu->exec(event->globalPos());
-    }
-};
-
-// The caption sits on the frame's top line, which runs through the middle of the caption's
-// height. Styles draw a group box's line below its title, through the controls under it.
-class SettingsFrame : public QGroupBox {
-  public:
-    using QGroupBox::QGroupBox;
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        const QFontMetrics fm = fontMetrics();
-        const QRect caption(6, 0, fm.horizontalAdvance(title()) + 4, fm.height());
-        qDrawShadeRect(&painter, rect().adjusted(0, caption.height() / 2, 0, 0), palette(), true,
-                       1);
-        painter.fillRect(caption, palette().window());
-        style()->drawItemText(&painter, caption, Qt::AlignCenter, palette(), isEnabled(), title(),
-                              QPalette::WindowText);
     }
 };
 
@@ -130,7 +83,7 @@ ProjectParametersDialog::ProjectParametersDialog(QWidget* owner, const ProjectSe
     setFixedSize(320, 106);
     setModal(true);
 
-    auto* frame = new SettingsFrame(QStringLiteral("New game settings"), this);
+    auto* frame = new CaptionFrame(QStringLiteral("New game settings"), this);
     frame->setObjectName(QStringLiteral("SettingsFrame"));
     frame->setGeometry(1, 1, 318, 104);
 
@@ -144,6 +97,7 @@ ProjectParametersDialog::ProjectParametersDialog(QWidget* owner, const ProjectSe
     browse->setObjectName(QStringLiteral("ChooseMapButton"));
     browse->setGeometry(288, 16, 25, 20);
 
+    // The number takes the rest of the 50 pixels beside the arrows.
     auto* spinStyle = new ArrowStripStyle();
     spinStyle->setParent(this);
     const auto addSpin = [&](const char* name, QRect geometry, int maximum, int value) {
@@ -170,10 +124,10 @@ ProjectParametersDialog::ProjectParametersDialog(QWidget* owner, const ProjectSe
     direction_->setObjectName(QStringLiteral("DirectionList"));
     direction_->setGeometry(89, 82, 133, 20);
     direction_->setEditable(false);
-    direction_->addItem(ProjectIcon(QStringLiteral("facing_down.png")), QStringLiteral("Down"));
-    direction_->addItem(ProjectIcon(QStringLiteral("facing_left.png")), QStringLiteral("Left"));
-    direction_->addItem(ProjectIcon(QStringLiteral("facing_up.png")), QStringLiteral("Up"));
-    direction_->addItem(ProjectIcon(QStringLiteral("facing_right.png")), QStringLiteral("Right"));
+    direction_->addItem(LoadIcon(QStringLiteral("facing_down.png")), QStringLiteral("Down"));
+    direction_->addItem(LoadIcon(QStringLiteral("facing_left.png")), QStringLiteral("Left"));
+    direction_->addItem(LoadIcon(QStringLiteral("facing_up.png")), QStringLiteral("Up"));
+    direction_->addItem(LoadIcon(QStringLiteral("facing_right.png")), QStringLiteral("Right"));
     direction_->view()->setMaximumHeight(350);
     // A hand-edited direction shows its nearest entry.
     direction_->setCurrentIndex(std::clamp(initial.new_game_direction, 0, 3));
@@ -227,17 +181,12 @@ void ProjectParametersDialog::updateOk() {
 bool RunProjectParametersDialog(QWidget* mainWindow, ProjectSettings& settings,
                                 const MapFileChooser& chooseMap, const QString& folder) {
     ProjectParametersDialog dialog(mainWindow, settings, chooseMap);
-    CentreOnOwner(dialog, mainWindow);
-    bool accepted = false;
-    {
-        OwnerDisabled ownerDisabled(mainWindow, dialog);
-        accepted = dialog.exec() == QDialog::Accepted;
-        if (accepted) {
-            settings = dialog.values();
-            WriteProjectSettings(settings, folder);
-            WriteSettingsInclude(settings, folder);
-        }
-        dialog.hide();
+    const OwnedModal modal(mainWindow, dialog);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (accepted) {
+        settings = dialog.values();
+        WriteProjectSettings(settings, folder);
+        WriteSettingsInclude(settings, folder);
     }
     return accepted;
 }

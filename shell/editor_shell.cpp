@@ -1,6 +1,7 @@
 #include "shell/editor_shell.h"
 
 #include "map/map_texts.h"
+#include "shell/control_font.h"
 #include "shell/file_commands.h"
 #include "shell/main_window.h"
 #include "shell/qt_dialogs.h"
@@ -8,7 +9,7 @@
 #include "shell/shell_texts.h"
 #include "shell/undo_keys.h"
 #include "shell/workspace.h"
-#include "view/history.h"
+#include "view/map_canvas.h"
 #include "view/picker.h"
 #include "view/render.h"
 #include "view/tools.h"
@@ -16,19 +17,13 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QCursor>
 #include <QEventLoop>
 #include <QFile>
-#include <QFileInfo>
-#include <QScreen>
-#include <QScrollArea>
 #include <QTimer>
-#include <QToolTip>
 #include <algorithm>
 
 namespace {
-
-const FileFilter kMapFilter{kMapFilterLabel, kMapFilterPattern};
-const FileFilter kAssemblerFilter{kExportFilterLabel, kExportFilterPattern};
 
 QSize ZoomedSize(const MapDocument& doc, int zoom) {
     const auto side = [zoom](int32_t cells) {
@@ -57,10 +52,9 @@ bool EditorShell::StartUp() {
     window_->show();
     window_->placeOnScreen();
     window_->setMinimumSize(window_->size());
-    if (auto* qtPrompter = dynamic_cast<QtPrompter*>(&prompter_))
-        qtPrompter->setParent(window_.get());
+    prompter_.setOwnerWindow(window_.get());
 
-    SetDefaultFont();
+    SetDefaultControlFont();
     window_->buildMenuBar();
     window_->buildToolBar();
 
@@ -78,9 +72,9 @@ bool EditorShell::StartUp() {
     });
     connect(window_.get(), &MainWindow::windowActivated, this,
             [this] { editor_.state.mouseInside = 0; });
-    connect(workspace_.get(), &Workspace::mapCanvasEvent, this, &EditorShell::HandleMapCanvasEvent);
-    connect(workspace_.get(), &Workspace::pickerCanvasEvent, this, &EditorShell::HandlePickerEvent);
-    InstallUndoKeys(*this);
+    connect(workspace_.get(), &Workspace::mapCanvasEvent, this, &EditorShell::OnMapCanvasEvent);
+    connect(workspace_.get(), &Workspace::pickerCanvasEvent, this, &EditorShell::OnPickerEvent);
+    InstallUndoKeys(*window_, [this](bool redo) { UndoOrRedo(redo); });
 
     // The project database: created with its defaults when missing. Its failures are silent.
     LoadProjectDatabase(projectSettings_, attacks_);
@@ -90,28 +84,6 @@ bool EditorShell::StartUp() {
         return false;
     }
     return true;
-}
-
-void EditorShell::SetDefaultFont() {
-    static const QFont system = QApplication::font(); // as it was before the first start-up
-    QFont::insertSubstitutions(QStringLiteral("Tahoma"),
-                               {QStringLiteral("DejaVu Sans"), QStringLiteral("Liberation Sans"),
-                                QStringLiteral("Noto Sans"), QStringLiteral("Arial")});
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPointSize(8);
-    font.setWeight(QFont::Normal);
-    font.setItalic(false);
-    font.setUnderline(false);
-    font.setStrikeOut(false);
-    font.setStyleStrategy(QFont::PreferQuality);
-    QApplication::setFont(font);
-    controlFont_ = font;
-    // Menus, tooltips and the status bar keep the system's font. These come after the default
-    // font, whose setting clears every font set for a class.
-    QApplication::setFont(system, "QMenuBar");
-    QApplication::setFont(system, "QMenu");
-    QApplication::setFont(system, "QStatusBar");
-    QToolTip::setFont(system);
 }
 
 void EditorShell::OpenCommandLineMap(const QStringList& arguments) {
@@ -133,7 +105,7 @@ void EditorShell::RunMainLoop(const QStringList& arguments) {
         loop_ = nullptr;
     }
     if (editor_.docState == DocumentState::Unsaved && AskToSave())
-        SaveCurrentMap();
+        SaveCurrentMap(editor_, prompter_);
 }
 
 void EditorShell::LeaveLoopWhenIdle() {
@@ -159,6 +131,7 @@ void EditorShell::ShutDown() {
         window_->allowClose();
         window_->close();
         window_.reset();
+        prompter_.setOwnerWindow(nullptr);
     }
     editor_.layer = QImage();
     editor_.picker = ShownPicker{};
@@ -189,16 +162,24 @@ void EditorShell::TrackPointer(CanvasEvent kind) {
         editor_.state.mouseInside = 0;
 }
 
-void EditorShell::HandleMapCanvasEvent(CanvasEvent kind, QPoint position) {
+void EditorShell::OnMapCanvasEvent(CanvasEvent kind, QPoint position) {
     TrackPointer(kind);
-    ::HandleMapCanvasEvent(editor_, kind, position);
+    HandleMapCanvasEvent(editor_, kind, position);
     UpdateSaveCommand();
 }
 
-void EditorShell::HandlePickerEvent(CanvasEvent kind, QPoint position) {
+void EditorShell::OnPickerEvent(CanvasEvent kind, QPoint position) {
     TrackPointer(kind);
-    ::HandlePickerEvent(editor_, kind, position);
+    HandlePickerEvent(editor_, kind, position);
     UpdateSaveCommand();
+}
+
+void EditorShell::UndoOrRedo(bool redo) {
+    // The position text follows as it would for a pointer move to where the pointer is.
+    QWidget* canvas = workspace_ ? workspace_->mapCanvas() : nullptr;
+    const QPoint pointer = canvas ? canvas->mapFromGlobal(QCursor::pos()) : QPoint(-1, -1);
+    if (redo ? RedoEdit(editor_, pointer) : UndoEdit(editor_, pointer))
+        UpdateSaveCommand();
 }
 
 void EditorShell::HandleCommand(int id) {
@@ -214,7 +195,7 @@ void EditorShell::HandleCommand(int id) {
             if (answer == Answer::Cancel)
                 break;
             if (answer == Answer::Yes)
-                SaveCurrentMap();
+                SaveCurrentMap(editor_, prompter_);
             CloseWorkspace();
         }
         RunNewMapDialog();
@@ -223,24 +204,23 @@ void EditorShell::HandleCommand(int id) {
         }
         break;
     case CommandId::Open:
-        OpenMapFile();
+        OpenMap();
         break;
     case CommandId::Save:
-        SaveCurrentMap();
+        SaveCurrentMap(editor_, prompter_);
         break;
     case CommandId::SaveAs:
-        SaveMapAs(editor_, prompter_, ChooseMapSavePath(prompter_));
+        SaveAs(editor_, prompter_);
         break;
     case CommandId::Export:
         ExportToMapFolder(editor_, prompter_);
         break;
     case CommandId::ExportAs:
-        ExportMapAs(editor_, prompter_,
-                    prompter_.saveFile(kExportAsTitle, kMapFolder, kAssemblerFilter));
+        ExportAs(editor_, prompter_);
         break;
     case CommandId::Close:
         if (state == DocumentState::Unsaved && AskToSave())
-            SaveCurrentMap();
+            SaveCurrentMap(editor_, prompter_);
         CloseWorkspace();
         break;
     case CommandId::Quit:
@@ -280,18 +260,13 @@ void EditorShell::HandleCommand(int id) {
     UpdateSaveCommand();
 }
 
-void EditorShell::OpenMapFile() {
-    const QString path = prompter_.openFile(kOpenMapTitle, kMapFolder, kMapFilter);
+void EditorShell::OpenMap() {
+    const QString path = ChooseMapToOpen(prompter_);
     if (path.isEmpty())
         return;
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() <= 0) {
-        Notify(prompter_, kFileSizeTitle, kFileSizeText);
-        return;
-    }
     // Here the save always goes through the file dialog, even for a map with a file.
     if (editor_.docState == DocumentState::Unsaved && AskToSave())
-        SaveMapAs(editor_, prompter_, ChooseMapSavePath(prompter_));
+        SaveAs(editor_, prompter_);
     if (editor_.docState != DocumentState::NoMap)
         CloseWorkspace();
     LoadMap(editor_, prompter_, path);
@@ -370,13 +345,6 @@ bool EditorShell::AskToSave() {
     return prompter_.message(kQuestionTitle, kUnsavedQuestion, Buttons::YesNo) == Answer::Yes;
 }
 
-void EditorShell::SaveCurrentMap() {
-    if (!editor_.doc.filePath.isEmpty())
-        SaveMap(editor_, prompter_, editor_.doc.filePath);
-    else
-        SaveMapAs(editor_, prompter_, ChooseMapSavePath(prompter_));
-}
-
 void EditorShell::RunNewMapDialog() {
     dialogs_.mapDialog(window_.get(), kNewMapTitle, MapDialogValues{},
                        [this](const MapDialogValues& v) {
@@ -389,33 +357,23 @@ void EditorShell::RunMapParametersDialog() {
     MapDocument& doc = editor_.doc;
     const MapDialogValues initial{doc.name, std::clamp(doc.width, kMinMapWidth, kMaxMapWidth),
                                   std::clamp(doc.height, kMinMapHeight, kMaxMapHeight)};
-    dialogs_.mapDialog(
-        window_.get(), kMapParametersTitle, initial, [this, &doc](const MapDialogValues& v) {
-            doc.name = v.name;
-            // The top-left corner stays: growing adds tile 0 on the right and bottom.
-            Grid resized = MakeGrid(v.width, v.height);
-            for (int32_t x = 0; x < std::min(doc.width, v.width); ++x)
-                for (int32_t y = 0; y < std::min(doc.height, v.height); ++y)
-                    resized.at(x, y) = doc.tiles.at(x, y);
-            doc.tiles = std::move(resized);
-            doc.width = v.width;
-            doc.height = v.height;
-            doc.backupTiles = MakeGrid(v.width, v.height);
-            doc.previewTiles = MakeGrid(v.width, v.height);
-            SaveCurrentMap();
-            CloseWorkspace();
-            LoadMap(editor_, prompter_, doc.filePath);
-            const bool readBack = editor_.docState == DocumentState::Saved;
-            OpenWorkspace();
-            OpenMapInView(editor_);
-            DrawTilePicker(editor_);
-            // A map that was not read back is never left marked saved.
-            editor_.docState = readBack ? DocumentState::Saved : DocumentState::Unsaved;
-        });
+    dialogs_.mapDialog(window_.get(), kMapParametersTitle, initial,
+                       [this, &doc](const MapDialogValues& v) {
+                           ResizeMapDocument(doc, v.name, v.width, v.height);
+                           // Saved and read back, so that the workspace is rebuilt for the new
+                           // size.
+                           SaveCurrentMap(editor_, prompter_);
+                           CloseWorkspace();
+                           LoadMap(editor_, prompter_, doc.filePath);
+                           // A map that was not read back is never left marked saved; the history
+                           // starts from what the workspace then shows.
+                           if (editor_.docState != DocumentState::Saved)
+                               editor_.docState = DocumentState::Unsaved;
+                           ShowOpenedMap();
+                       });
 }
 
 void EditorShell::RunProjectWindow(CommandId id) {
-    window_->setEnabled(false);
     if (id == CommandId::ProjectParameters) {
         // "..." is an open-file dialog like the editor's others.
         const MapFileChooser chooseMap = [this](const QString& title, const QString& startFolder,
@@ -428,8 +386,6 @@ void EditorShell::RunProjectWindow(CommandId id) {
     } else {
         dialogs_.attackList(window_.get());
     }
-    window_->setEnabled(true);
-    window_->activateWindow();
 }
 
 int RunEditorSession(Prompter& prompter, Dialogs& dialogs, const QStringList& arguments) {

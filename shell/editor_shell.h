@@ -7,7 +7,6 @@
 #include "view/canvas_event.h"
 #include "view/editor.h"
 
-#include <QFont>
 #include <QObject>
 #include <QStringList>
 #include <memory>
@@ -34,18 +33,18 @@ class EditorShell : public QObject {
     void ShutDown();
 
     void HandleCommand(int id);
-    void HandleMapCanvasEvent(CanvasEvent kind, QPoint position);
-    void HandlePickerEvent(CanvasEvent kind, QPoint position);
+    // An event of MapCanvas or PickerCanvas: the pointer flag, the tool or the picker, then
+    // the Save command.
+    void OnMapCanvasEvent(CanvasEvent kind, QPoint position);
+    void OnPickerEvent(CanvasEvent kind, QPoint position);
 
     void OpenWorkspace();
     void CloseWorkspace();
     void LayoutWorkspace();
 
-    void SaveCurrentMap();
     void RunNewMapDialog();
     void RunMapParametersDialog();
-    // Project parameters, the creature list or the attack list (commands 12 to 14), with the
-    // main window disabled while it runs.
+    // Project parameters, the creature list or the attack list (commands 12 to 14).
     void RunProjectWindow(CommandId id);
     // Save follows the document: enabled exactly while the map is unsaved.
     void UpdateSaveCommand();
@@ -54,9 +53,8 @@ class EditorShell : public QObject {
     bool quitRequested() const { return quitRequested_; }
 
     Editor& editor() { return editor_; }
-    MainWindow* window() const { return window_.get(); }
+    MainWindow* mainWindow() const { return window_.get(); }
     Workspace* workspace() const { return workspace_.get(); }
-    QFont controlFont() const { return controlFont_; }
     ProjectSettings& projectSettings() { return projectSettings_; }
     const AttackTable& attacks() const { return attacks_; }
 
@@ -65,10 +63,14 @@ class EditorShell : public QObject {
     void SetCommandPressed(CommandId id, bool pressed);
     void ChooseTool(CommandId id);
     void ChooseZoom(CommandId id);
-    void OpenMapFile();
-    void SetDefaultFont();
+    // The Open command: the file, the unsaved-changes question, then the map replaces the
+    // open one.
+    void OpenMap();
+    // Ctrl+Z or Ctrl+Y: the edit taken back or done again, then the Save command.
+    void UndoOrRedo(bool redo);
     void TrackPointer(CanvasEvent kind);
-    // Builds the workspace for the map just made or read and draws it.
+    // Builds the workspace for the map just made, opened or read back by Map parameters, and
+    // draws it.
     void ShowOpenedMap();
     // "Current map isn't saved. Do it now ?": true for Yes.
     bool AskToSave();
@@ -82,7 +84,6 @@ class EditorShell : public QObject {
     Dialogs& dialogs_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<Workspace> workspace_;
-    QFont controlFont_;
     bool quitRequested_ = false;
     bool leaving_ = false;
     class QEventLoop* loop_ = nullptr;

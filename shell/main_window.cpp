@@ -1,7 +1,7 @@
 #include "shell/main_window.h"
 
-#include "shell/icons.h"
 #include "shell/menu_style.h"
+#include "widgets/icons.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QWidget;
+
 // Every message box and file dialog of the editor goes through this interface, so that
 // tests can answer them from a script and read back what was shown.
 enum class Buttons { Ok, YesNo, YesNoCancel };
@@ -16,6 +18,9 @@ struct FileFilter {
 class Prompter {
   public:
     virtual ~Prompter() = default;
+    // The window the boxes and dialogs are modal over, and active again after: the main
+    // window, told once it is open.
+    virtual void setOwnerWindow(QWidget* window) = 0;
     // A message box without icon offering exactly the given buttons.
     virtual Answer message(const QString& title, const QString& text, Buttons buttons) = 0;
     // File dialogs: startFolder is relative to the working directory ("" for the working

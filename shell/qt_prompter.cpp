@@ -1,5 +1,7 @@
 #include "shell/qt_prompter.h"
 
+#include "widgets/owned_window.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -11,18 +13,6 @@
 #include <QStyle>
 
 namespace {
-
-// After a dialog or a message box the window below is made active again at once; left to
-// the window manager it often is not, and the user's next click would only activate it.
-// Below means a dialog that is still open (a file dialog of the Parameters dialog), else
-// the main window.
-void Reactivate(QWidget* parent) {
-    QWidget* below = QApplication::activeModalWidget();
-    if (!below)
-        below = parent ? parent->window() : nullptr;
-    if (below && below->isVisible())
-        below->activateWindow();
-}
 
 QString RunFileDialog(QWidget* parent, const QString& title, const QString& startFolder,
                       const FileFilter& filter, QFileDialog::AcceptMode mode) {
@@ -38,7 +28,7 @@ QString RunFileDialog(QWidget* parent, const QString& title, const QString& star
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setDefaultSuffix(QString());
     const bool accepted = dialog.exec() == QDialog::Accepted;
-    Reactivate(parent);
+    ReactivateBelow(parent);
     if (!accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return dialog.selectedFiles().constFirst();
@@ -78,7 +68,7 @@ Answer QtPrompter::message(const QString& title, const QString& text, Buttons bu
                                       QSizePolicy::Minimum, QSizePolicy::Minimum),
                       grid->rowCount(), 0, 1, grid->columnCount());
     box.exec();
-    Reactivate(parent_);
+    ReactivateBelow(parent_);
     QAbstractButton* clicked = box.clickedButton();
     if (clicked == yes && yes)
         return Answer::Yes;

@@ -13,8 +13,8 @@ int MessageBoxWidthForTitle(const QString& title, const QStyle* style);
 class QtPrompter : public Prompter {
   public:
     explicit QtPrompter(QWidget* parent = nullptr) : parent_(parent) {}
-    void setParent(QWidget* parent) { parent_ = parent; }
 
+    void setOwnerWindow(QWidget* window) override { parent_ = window; }
     Answer message(const QString& title, const QString& text, Buttons buttons) override;
     QString openFile(const QString& title, const QString& startFolder,
                      const FileFilter& filter) override;

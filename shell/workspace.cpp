@@ -125,7 +125,7 @@ void Workspace::destroyAreas() {
 }
 
 void Workspace::layout() {
-    if (!isOpen())
+    if (!isBuilt())
         return;
     const QSize area = window_.workArea()->size();
     pickerArea_->setGeometry(1, 0, 44, area.height());

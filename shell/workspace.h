@@ -33,7 +33,8 @@ class Workspace : public QObject, public ViewHost {
     void layout();
     void setMapCanvasSize(QSize size);
 
-    bool isOpen() const { return mapArea_ != nullptr; }
+    // The areas with their canvases exist: exactly while a map is open.
+    bool isBuilt() const { return mapArea_ != nullptr; }
     QScrollArea* pickerArea() const { return pickerArea_; }
     QScrollArea* mapArea() const { return mapArea_; }
     MapCanvas* mapCanvas() const { return mapCanvas_; }

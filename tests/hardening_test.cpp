@@ -259,7 +259,7 @@ TEST_F(HardeningShellTest, FifoNamedOnTheCommandLineIsRefused) {
     shell->OpenCommandLineMap({QStringLiteral("pipe.map")});
     EXPECT_EQ(prompter.messages(), QStringList({"ReadFile() error: Can't load map."}));
     EXPECT_EQ(editor->docState, DocumentState::NoMap);
-    EXPECT_FALSE(shell->workspace()->isOpen());
+    EXPECT_FALSE(shell->workspace()->isBuilt());
 }
 
 // The replacing write keeps the permission bits, and as root the owner and group too.

@@ -73,7 +73,7 @@ TEST_F(MapParametersTest, NeverSavedMapWithTheFileDialogCancelled) {
     EXPECT_EQ(editor->doc.width, 15);
     EXPECT_EQ(editor->doc.tiles.at(11, 7), 81);
     EXPECT_EQ(editor->layer.size(), QSize(120, 72));
-    EXPECT_TRUE(shell->workspace()->isOpen());
+    EXPECT_TRUE(shell->workspace()->isBuilt());
 }
 
 TEST_F(MapParametersTest, FailedSaveReadsBackTheLastSave) {

@@ -271,10 +271,10 @@ TEST_F(ShellTest, PickerCanvasShowsThePlainPictureAfterClicks) {
     NewMap();
     QWidget* canvas = shell->workspace()->pickerCanvas();
     const QImage tileset = MakeTilesetImage(8);
-    shell->HandlePickerEvent(CanvasEvent::Enter, QPoint(5, 5));
+    shell->OnPickerEvent(CanvasEvent::Enter, QPoint(5, 5));
     for (const int tile : {3, 7, 0, 5}) {
-        shell->HandlePickerEvent(CanvasEvent::LeftUp, QPoint(10, 24 * tile + 12));
-        shell->HandlePickerEvent(CanvasEvent::LeftClick, QPoint(10, 24 * tile + 12));
+        shell->OnPickerEvent(CanvasEvent::LeftUp, QPoint(10, 24 * tile + 12));
+        shell->OnPickerEvent(CanvasEvent::LeftClick, QPoint(10, 24 * tile + 12));
         ASSERT_EQ(editor->state.selectedTile, tile);
         const QImage shown = canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
         EXPECT_EQ(shown, ReferencePicker(tileset, tile)) << "tile " << tile;

@@ -1,9 +1,8 @@
 #include "project/attack_list_window.h"
 #include "project/creature_list_window.h"
 #include "project/list_window.h"
-#include "project/owned_window.h"
-#include "project/project_icons.h"
-#include "tests/project_window_support.h"
+#include "tests/window_support.h"
+#include "widgets/icons.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -86,10 +85,7 @@ TEST(ListWindows, ColumnsButtonsAndTheirLayoutFollowTheWindowSize) {
             EXPECT_TRUE(window->windowFlags() & Qt::WindowCloseButtonHint);
             EXPECT_FALSE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
             EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
-            // Centred on the main window.
-            const QRect owner = mainWindow.frameGeometry();
-            EXPECT_EQ(window->pos(), owner.topLeft() + QPoint((owner.width() - 500) / 2,
-                                                              (owner.height() - 400) / 2));
+            // Its placement and owner: owned_windows_test.cpp, with the other windows.
 
             auto* list = window->findChild<QTreeWidget*>("List");
             ASSERT_NE(list, nullptr);
@@ -130,7 +126,7 @@ TEST(ListWindows, ColumnsButtonsAndTheirLayoutFollowTheWindowSize) {
                 EXPECT_EQ(button->isEnabled(), b.enabled) << b.name;
                 ASSERT_FALSE(button->icon().isNull()) << b.name;
                 EXPECT_EQ(button->icon().pixmap(16).toImage(),
-                          ProjectIcon(QLatin1String(b.icon)).pixmap(16).toImage())
+                          LoadIcon(QLatin1String(b.icon)).pixmap(16).toImage())
                     << b.name << " shows " << b.icon;
                 EXPECT_TRUE(button->text().isEmpty()) << b.name;
             }
@@ -164,16 +160,4 @@ TEST(ListWindows, ColumnsButtonsAndTheirLayoutFollowTheWindowSize) {
         EXPECT_TRUE(mainWindow.isEnabled());
         EXPECT_TRUE(BecomesActive(&mainWindow));
     }
-}
-
-TEST(ListWindows, NeverPlacedAboveOrLeftOfTheScreen) {
-    QWidget owner;
-    owner.setGeometry(-300, -250, 200, 150);
-    QWidget window;
-    window.resize(500, 400);
-    CentreOnOwner(window, &owner);
-    EXPECT_EQ(window.pos(), QPoint(0, 0));
-    owner.setGeometry(400, 300, 800, 500);
-    CentreOnOwner(window, &owner);
-    EXPECT_EQ(window.pos(), QPoint(550, 350));
 }

@@ -1,8 +1,8 @@
-#include "project/project_icons.h"
 #include "project/project_parameters_dialog.h"
 #include "project/settings_include.h"
-#include "tests/project_window_support.h"
 #include "tests/test_support.h"
+#include "tests/window_support.h"
+#include "widgets/icons.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -179,7 +179,7 @@ TEST_F(ParametersDialog, ControlsStandWhereTheyBelongWithTheirRanges) {
             EXPECT_EQ(list->itemText(i), QStringList({"Down", "Left", "Up", "Right"})[i]);
             ASSERT_FALSE(list->itemIcon(i).isNull()) << i;
             EXPECT_EQ(list->itemIcon(i).pixmap(16).toImage(),
-                      ProjectIcon(QLatin1String(icons[i])).pixmap(16).toImage())
+                      LoadIcon(QLatin1String(icons[i])).pixmap(16).toImage())
                 << i;
         }
         EXPECT_EQ(list->view()->maximumHeight(), 350);

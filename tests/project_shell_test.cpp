@@ -2,8 +2,8 @@
 // creature list and the attack list run from the main window.
 #include "shell/qt_dialogs.h"
 #include "shell/qt_prompter.h"
-#include "tests/project_window_support.h"
 #include "tests/shell_fixture.h"
+#include "tests/window_support.h"
 
 #include <QFileDialog>
 #include <QLineEdit>
@@ -34,7 +34,7 @@ class ProjectShell : public ShellTest {
         shell = std::make_unique<EditorShell>(prompter, dialogs);
         const bool started = shell->StartUp();
         editor = &shell->editor();
-        window = shell->window();
+        window = shell->mainWindow();
         Settle();
         return started;
     }
@@ -86,7 +86,7 @@ TEST_F(ProjectShell, AnExistingDatabaseIsReadAndLeftByteForByte) {
     EXPECT_FALSE(QFile::exists("settings.inc"));
 }
 
-TEST_F(ProjectShell, EachCommandRunsItsWindowOverTheDisabledMainWindowWithOrWithoutAMap) {
+TEST_F(ProjectShell, EachCommandRunsItsWindowOverTheMainWindowWithOrWithoutAMap) {
     struct Case {
         CommandId id;
         const char* window;
@@ -109,12 +109,12 @@ TEST_F(ProjectShell, EachCommandRunsItsWindowOverTheDisabledMainWindowWithOrWith
                 ASSERT_EQ(dialogs.projectCalls.size(), 1u);
                 const ScriptedDialogs::ProjectCall& call = dialogs.projectCalls[0];
                 EXPECT_EQ(call.window, c.window);
+                // The window disables its owner while it runs (owned_windows_test.cpp).
                 EXPECT_EQ(call.parent, window);
-                EXPECT_FALSE(call.parentEnabled) << "the main window is disabled meanwhile";
                 EXPECT_TRUE(window->isEnabled());
                 EXPECT_TRUE(BecomesActive(window));
                 EXPECT_EQ(editor->docState, state);
-                EXPECT_EQ(shell->workspace()->isOpen(), withMap);
+                EXPECT_EQ(shell->workspace()->isBuilt(), withMap);
             }
         }
     }
@@ -168,7 +168,7 @@ TEST_F(ProjectShellWithRealDialogs, OkInProjectParametersRewritesTheDatabaseAndT
     WriteAll("data.ini", kHandEditedDatabase);
     EditorShell shell(prompter, dialogs);
     ASSERT_TRUE(shell.StartUp());
-    MainWindow* window = shell.window();
+    MainWindow* window = shell.mainWindow();
 
     bool fileDialogEnabled = false;
     bool mainWindowDisabled = false;
@@ -222,7 +222,7 @@ TEST_F(ProjectShellWithRealDialogs, WithoutAMapFolderTheFileDialogStartsWithAnEm
     ASSERT_TRUE(MakeTilesetImage(8).save(QStringLiteral("tiles/tiles.bmp"), "BMP"));
     EditorShell shell(prompter, dialogs);
     ASSERT_TRUE(shell.StartUp());
-    MainWindow* window = shell.window();
+    MainWindow* window = shell.mainWindow();
 
     QString fileName = "not shown";
     QString field;

@@ -20,16 +20,16 @@ bool ScriptedDialogs::mapDialog(QWidget*, const QString& title, const MapDialogV
 
 bool ScriptedDialogs::projectParameters(QWidget* parent, ProjectSettings& settings,
                                         const MapFileChooser& chooseMap) {
-    projectCalls.push_back({"parameters", parent, parent && parent->isEnabled(), settings});
+    projectCalls.push_back({"parameters", parent, settings});
     return parameters ? parameters(settings, chooseMap) : false;
 }
 
 void ScriptedDialogs::creatureList(QWidget* parent) {
-    projectCalls.push_back({"creatures", parent, parent && parent->isEnabled(), {}});
+    projectCalls.push_back({"creatures", parent, {}});
 }
 
 void ScriptedDialogs::attackList(QWidget* parent) {
-    projectCalls.push_back({"attacks", parent, parent && parent->isEnabled(), {}});
+    projectCalls.push_back({"attacks", parent, {}});
 }
 
 void ShellTest::SetUp() {
@@ -40,7 +40,7 @@ void ShellTest::SetUp() {
     shell = std::make_unique<EditorShell>(prompter, dialogs);
     ASSERT_TRUE(shell->StartUp());
     editor = &shell->editor();
-    window = shell->window();
+    window = shell->mainWindow();
     Settle();
 }
 

@@ -20,12 +20,11 @@ class ScriptedDialogs : public Dialogs {
     bool mapDialog(QWidget* parent, const QString& title, const MapDialogValues& initial,
                    const std::function<void(const MapDialogValues&)>& onOk) override;
 
-    // Project parameters and the two lists: every call, with the state of its parent while
-    // it ran. `parameters` plays the user of Project parameters (none: Cancel at once).
+    // Project parameters and the two lists: every call, with its parent. `parameters` plays
+    // the user of Project parameters (none: Cancel at once).
     struct ProjectCall {
         QString window; // "parameters", "creatures" or "attacks"
         QWidget* parent = nullptr;
-        bool parentEnabled = true;
         ProjectSettings settings; // what Project parameters was opened with
     };
     std::vector<ProjectCall> projectCalls;

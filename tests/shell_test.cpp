@@ -49,6 +49,9 @@ TEST_F(ShellTest, StartsWithOnlyTheCommandsThatNeedNoMap) {
     EXPECT_EQ(window->findChild<QStatusBar*>(), nullptr);
     EXPECT_EQ(editor->state.zoom, 0);
     EXPECT_EQ(editor->docState, DocumentState::NoMap);
+    EXPECT_EQ(prompter.owner, window) << "the boxes and file dialogs belong to the main window";
+    shell->ShutDown();
+    EXPECT_EQ(prompter.owner, nullptr) << "and to no window once it is gone";
 }
 
 TEST_F(ShellTest, MenusAndToolbarAreLaidOutAsTabled) {
@@ -225,13 +228,13 @@ TEST_F(ShellTest, NewOnAnUnsavedMap) {
     EXPECT_EQ(editor->doc.name, "first");
     EXPECT_EQ(editor->state.zoom, 2);
     EXPECT_EQ(editor->state.gridVisible, 1);
-    EXPECT_TRUE(shell->workspace()->isOpen());
+    EXPECT_TRUE(shell->workspace()->isBuilt());
     // No, then Cancel in the dialog: no map at all.
     prompter.answers.push_back(Answer::No);
     dialogs.replies.push_back(std::nullopt);
     Menu(CommandId::New);
     EXPECT_EQ(editor->docState, DocumentState::NoMap);
-    EXPECT_FALSE(shell->workspace()->isOpen());
+    EXPECT_FALSE(shell->workspace()->isBuilt());
     EXPECT_FALSE(Enabled(CommandId::Save));
     EXPECT_FALSE(Enabled(CommandId::Close));
 }
@@ -245,7 +248,7 @@ TEST_F(ShellTest, NewOnASavedMapCancelledKeepsIt) {
     Menu(CommandId::New);
     EXPECT_EQ(editor->docState, DocumentState::Saved);
     EXPECT_EQ(editor->doc.name, "keep");
-    EXPECT_TRUE(shell->workspace()->isOpen());
+    EXPECT_TRUE(shell->workspace()->isBuilt());
     EXPECT_TRUE(prompter.messages().isEmpty());
 }
 
@@ -272,10 +275,10 @@ TEST_F(ShellTest, SaveFollowsTheDocumentState) {
     EXPECT_EQ(prompter.shown.back().text, "map");
     EXPECT_EQ(prompter.shown.back().filter.label, "Map (*.map)");
     // A paint stroke makes it available again; the next Save needs no dialog.
-    shell->HandleMapCanvasEvent(CanvasEvent::Enter, QPoint(4, 4));
-    shell->HandleMapCanvasEvent(CanvasEvent::LeftDown, QPoint(4, 4));
+    shell->OnMapCanvasEvent(CanvasEvent::Enter, QPoint(4, 4));
+    shell->OnMapCanvasEvent(CanvasEvent::LeftDown, QPoint(4, 4));
     EXPECT_TRUE(Enabled(CommandId::Save));
-    shell->HandleMapCanvasEvent(CanvasEvent::LeftUp, QPoint(4, 4));
+    shell->OnMapCanvasEvent(CanvasEvent::LeftUp, QPoint(4, 4));
     const size_t dialogsBefore = prompter.shown.size();
     Button(CommandId::Save);
     EXPECT_EQ(prompter.shown.size(), dialogsBefore);
@@ -328,7 +331,7 @@ TEST_F(ShellTest, OpenOfAnUnreadableFileLeavesNoMap) {
     Menu(CommandId::Open);
     EXPECT_EQ(prompter.messages().last(), "ReadFile() error: Can't load map.");
     EXPECT_EQ(editor->docState, DocumentState::NoMap);
-    EXPECT_FALSE(shell->workspace()->isOpen());
+    EXPECT_FALSE(shell->workspace()->isBuilt());
 }
 
 TEST_F(ShellTest, CloseAsksOnlyForUnsavedMaps) {
@@ -357,7 +360,7 @@ TEST_F(ShellTest, CommandLineMapOpensAtOnce) {
     shell->OpenCommandLineMap({QStringLiteral("map/start.map"), QStringLiteral("ignored")});
     EXPECT_EQ(editor->docState, DocumentState::Saved);
     EXPECT_EQ(editor->doc.filePath, "map/start.map");
-    EXPECT_TRUE(shell->workspace()->isOpen());
+    EXPECT_TRUE(shell->workspace()->isBuilt());
     EXPECT_FALSE(Enabled(CommandId::Save));
     EXPECT_TRUE(Enabled(CommandId::Close));
     EXPECT_EQ(editor->layer.pixel(3, 3), TileColour(1));
@@ -368,7 +371,7 @@ TEST_F(ShellTest, CommandLineMapThatIsMissing) {
     shell->OpenCommandLineMap({QStringLiteral("nowhere.map")});
     EXPECT_EQ(prompter.messages(), QStringList({"ReadFile() error: Can't load map."}));
     EXPECT_EQ(editor->docState, DocumentState::NoMap);
-    EXPECT_FALSE(shell->workspace()->isOpen());
+    EXPECT_FALSE(shell->workspace()->isBuilt());
 }
 
 TEST_F(ShellTest, ExportWritesIntoTheMapFolderUnderTheName) {
@@ -396,11 +399,11 @@ TEST_F(ShellTest, AboutShowsTheBuildTime) {
 
 TEST_F(ShellTest, PickerClickShowsTheTileInTheStatusBar) {
     NewMap();
-    shell->HandlePickerEvent(CanvasEvent::Enter, QPoint(5, 50));
-    shell->HandlePickerEvent(CanvasEvent::LeftDown, QPoint(5, 10));
+    shell->OnPickerEvent(CanvasEvent::Enter, QPoint(5, 50));
+    shell->OnPickerEvent(CanvasEvent::LeftDown, QPoint(5, 10));
     EXPECT_EQ(editor->state.selectedTile, 0) << "a press selects nothing";
-    shell->HandlePickerEvent(CanvasEvent::LeftUp, QPoint(20, 71));
-    shell->HandlePickerEvent(CanvasEvent::LeftClick, QPoint(20, 71));
+    shell->OnPickerEvent(CanvasEvent::LeftUp, QPoint(20, 71));
+    shell->OnPickerEvent(CanvasEvent::LeftClick, QPoint(20, 71));
     EXPECT_EQ(editor->state.selectedTile, 2);
     EXPECT_EQ(shell->workspace()->statusField(0)->text(), "Tile #2");
     const QPixmap tile = shell->workspace()->statusField(1)->pixmap();
@@ -408,19 +411,19 @@ TEST_F(ShellTest, PickerClickShowsTheTileInTheStatusBar) {
     EXPECT_EQ(tile.toImage().pixel(10, 10), TileColour(2));
     // A command clears mouseInside: the next click selects nothing until the pointer enters.
     Menu(CommandId::Pen);
-    shell->HandlePickerEvent(CanvasEvent::LeftClick, QPoint(20, 30));
+    shell->OnPickerEvent(CanvasEvent::LeftClick, QPoint(20, 30));
     EXPECT_EQ(editor->state.selectedTile, 2);
 }
 
 TEST_F(ShellTest, MapCanvasStrokePaintsAndShowsThePosition) {
     NewMap();
     editor->state.selectedTile = 4;
-    shell->HandleMapCanvasEvent(CanvasEvent::Enter, QPoint(10, 10));
-    shell->HandleMapCanvasEvent(CanvasEvent::LeftDown, QPoint(10, 10));
-    shell->HandleMapCanvasEvent(CanvasEvent::LeftUp, QPoint(10, 10));
+    shell->OnMapCanvasEvent(CanvasEvent::Enter, QPoint(10, 10));
+    shell->OnMapCanvasEvent(CanvasEvent::LeftDown, QPoint(10, 10));
+    shell->OnMapCanvasEvent(CanvasEvent::LeftUp, QPoint(10, 10));
     EXPECT_EQ(editor->doc.tiles.at(1, 1), 4);
     EXPECT_EQ(shell->workspace()->statusField(2)->text(), "town(1, 1)");
-    shell->HandleMapCanvasEvent(CanvasEvent::Leave, QPoint(-40, 10));
+    shell->OnMapCanvasEvent(CanvasEvent::Leave, QPoint(-40, 10));
     EXPECT_EQ(shell->workspace()->statusField(2)->text(), "town(1, 1)") << "not cleared on leave";
 }
 
@@ -504,25 +507,25 @@ TEST_F(ShellTest, CommandsResizingAndActivationClearMouseInside) {
     editor->state.mouseInside = 1;
     Menu(CommandId::Pen);
     EXPECT_EQ(editor->state.mouseInside, 0);
-    shell->HandleMapCanvasEvent(CanvasEvent::Enter, QPoint(1, 1));
+    shell->OnMapCanvasEvent(CanvasEvent::Enter, QPoint(1, 1));
     EXPECT_EQ(editor->state.mouseInside, 1);
     window->resize(900, 600);
     Settle();
     EXPECT_EQ(editor->state.mouseInside, 0);
-    shell->HandlePickerEvent(CanvasEvent::Enter, QPoint(1, 1));
+    shell->OnPickerEvent(CanvasEvent::Enter, QPoint(1, 1));
     EXPECT_EQ(editor->state.mouseInside, 1);
-    shell->HandlePickerEvent(CanvasEvent::Leave, QPoint(1, 1));
+    shell->OnPickerEvent(CanvasEvent::Leave, QPoint(1, 1));
     EXPECT_EQ(editor->state.mouseInside, 0);
 }
 
 TEST_F(ShellTest, CanvasShowsExactlyTheViewImage) {
     NewMap("town", 14, 9);
     editor->state.selectedTile = 3;
-    shell->HandleMapCanvasEvent(CanvasEvent::Enter, QPoint(1, 1));
+    shell->OnMapCanvasEvent(CanvasEvent::Enter, QPoint(1, 1));
     Button(CommandId::Zoom2);
     Button(CommandId::Grid);
-    shell->HandleMapCanvasEvent(CanvasEvent::Enter, QPoint(1, 1));
-    shell->HandleMapCanvasEvent(CanvasEvent::LeftDown, QPoint(16 * 13 + 3, 16 * 8 + 3));
+    shell->OnMapCanvasEvent(CanvasEvent::Enter, QPoint(1, 1));
+    shell->OnMapCanvasEvent(CanvasEvent::LeftDown, QPoint(16 * 13 + 3, 16 * 8 + 3));
     ASSERT_TRUE(editor->shown.cursorShown);
     MapCanvas* canvas = shell->workspace()->mapCanvas();
     const QImage shown = canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);

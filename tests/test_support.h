@@ -30,7 +30,9 @@ class ScriptedPrompter : public Prompter {
     std::deque<Answer> answers; // for questions; OK-only boxes need none
     std::deque<QString> files;  // for file dialogs; none left means "cancelled"
     std::vector<Shown> shown;
+    QWidget* owner = nullptr; // the window the shell said the boxes belong to
 
+    void setOwnerWindow(QWidget* window) override { owner = window; }
     Answer message(const QString& title, const QString& text, Buttons buttons) override;
     QString openFile(const QString& title, const QString& startFolder,
                      const FileFilter& filter) override;

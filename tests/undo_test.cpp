@@ -293,9 +293,9 @@ class UndoKeysTest : public ShellTest {
     void Undo() { Keys(QKeySequence(Qt::CTRL | Qt::Key_Z)); }
     void Paint(QPoint p, int tile) {
         editor->state.selectedTile = tile;
-        shell->HandleMapCanvasEvent(CanvasEvent::Enter, p);
-        shell->HandleMapCanvasEvent(CanvasEvent::LeftDown, p);
-        shell->HandleMapCanvasEvent(CanvasEvent::LeftUp, p);
+        shell->OnMapCanvasEvent(CanvasEvent::Enter, p);
+        shell->OnMapCanvasEvent(CanvasEvent::LeftDown, p);
+        shell->OnMapCanvasEvent(CanvasEvent::LeftUp, p);
     }
     void OpenFile(const QString& name) {
         WriteAll(name, MapFileBytes("start", 12, 8, [](int32_t, int32_t) { return 1; }));
@@ -344,11 +344,11 @@ TEST_F(UndoKeysTest, KeysUndoAndRedoAndSaveFollows) {
 TEST_F(UndoKeysTest, KeysDoNothingDuringAStroke) {
     NewMap();
     Paint(QPoint(4, 4), 3);
-    shell->HandleMapCanvasEvent(CanvasEvent::LeftDown, QPoint(20, 4));
+    shell->OnMapCanvasEvent(CanvasEvent::LeftDown, QPoint(20, 4));
     Undo();
     EXPECT_EQ(editor->doc.tiles.at(0, 0), 3);
     EXPECT_EQ(editor->doc.tiles.at(2, 0), 3);
-    shell->HandleMapCanvasEvent(CanvasEvent::LeftUp, QPoint(20, 4));
+    shell->OnMapCanvasEvent(CanvasEvent::LeftUp, QPoint(20, 4));
     Undo();
     EXPECT_EQ(editor->doc.tiles.at(2, 0), 0);
     EXPECT_EQ(editor->doc.tiles.at(0, 0), 3);

@@ -3,6 +3,7 @@
 #include "shell/qt_prompter.h"
 #include "tests/shell_fixture.h"
 #include "tests/view_fixture.h"
+#include "tests/window_support.h"
 #include "view/map_canvas.h"
 #include "view/picker_canvas.h"
 #include "view/tools.h"
@@ -62,21 +63,6 @@ void Wheel(QWidget* canvas, int delta, Qt::KeyboardModifiers modifiers = Qt::NoM
     QApplication::sendEvent(viewport, &passed);
 }
 
-// Runs `close` on the next modal window that appears, once it is shown.
-void WhenModalShown(std::function<void(QWidget*)> close) {
-    auto* poll = new QTimer();
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, [poll, close] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        close(modal);
-    });
-    poll->start();
-}
-
 void ClickFirstButton(QWidget* modal) {
     if (auto* box = qobject_cast<QMessageBox*>(modal))
         box->buttons().constFirst()->click();
@@ -103,21 +89,21 @@ TEST_F(ShellTest, StatusFieldsKeepTheirGeometryAndNeverLayOutTheWindow) {
 
     // Position texts of one to three digits, a stroke with the button held, and picker
     // clicks on tiles of one to three digits.
-    shell->HandleMapCanvasEvent(CanvasEvent::Enter, QPoint(30, 30));
+    shell->OnMapCanvasEvent(CanvasEvent::Enter, QPoint(30, 30));
     const Cell cells[] = {{1, 1}, {9, 9}, {10, 10}, {99, 7}, {100, 100}, {254, 254}, {3, 200}};
     for (const Cell c : cells) {
-        shell->HandleMapCanvasEvent(CanvasEvent::Move, QPoint(c.x * 24 + 5, c.y * 24 + 5));
+        shell->OnMapCanvasEvent(CanvasEvent::Move, QPoint(c.x * 24 + 5, c.y * 24 + 5));
         Settle();
         EXPECT_EQ(ws->statusField(2)->text(), PositionText("town", c));
     }
-    shell->HandleMapCanvasEvent(CanvasEvent::LeftDown, QPoint(5, 5));
+    shell->OnMapCanvasEvent(CanvasEvent::LeftDown, QPoint(5, 5));
     for (const Cell c : cells)
-        shell->HandleMapCanvasEvent(CanvasEvent::Move, QPoint(c.x * 24 + 5, c.y * 24 + 5));
-    shell->HandleMapCanvasEvent(CanvasEvent::LeftUp, QPoint(3 * 24 + 5, 200 * 24 + 5));
+        shell->OnMapCanvasEvent(CanvasEvent::Move, QPoint(c.x * 24 + 5, c.y * 24 + 5));
+    shell->OnMapCanvasEvent(CanvasEvent::LeftUp, QPoint(3 * 24 + 5, 200 * 24 + 5));
     Settle();
-    shell->HandlePickerEvent(CanvasEvent::Enter, QPoint(5, 5));
+    shell->OnPickerEvent(CanvasEvent::Enter, QPoint(5, 5));
     for (const int t : {0, 7, 42, 119, 7}) {
-        shell->HandlePickerEvent(CanvasEvent::LeftClick, QPoint(5, t * 24 + 5));
+        shell->OnPickerEvent(CanvasEvent::LeftClick, QPoint(5, t * 24 + 5));
         Settle();
         EXPECT_EQ(ws->statusField(0)->text(), QStringLiteral("Tile #%1").arg(t));
         EXPECT_EQ(ws->statusField(1)->pixmap().toImage().pixel(8, 8), TileColour(t));
@@ -147,14 +133,13 @@ TEST_F(ShellTest, MovesWithinAFrameSharePaintsAndTheLastPaintShowsThemAll) {
     MapCanvas* canvas = shell->workspace()->mapCanvas();
     EventCounter paints(canvas, QEvent::Paint);
     editor->state.selectedTile = 3;
-    shell->HandleMapCanvasEvent(CanvasEvent::Enter, QPoint(5, 5));
-    shell->HandleMapCanvasEvent(CanvasEvent::LeftDown, QPoint(5, 5));
+    shell->OnMapCanvasEvent(CanvasEvent::Enter, QPoint(5, 5));
+    shell->OnMapCanvasEvent(CanvasEvent::LeftDown, QPoint(5, 5));
     QElapsedTimer clock;
     clock.start();
     constexpr int kMoves = 60;
     for (int i = 1; i <= kMoves; ++i) {
-        shell->HandleMapCanvasEvent(CanvasEvent::Move,
-                                    QPoint((i % 30) * 24 + 5, (i / 30) * 24 + 5));
+        shell->OnMapCanvasEvent(CanvasEvent::Move, QPoint((i % 30) * 24 + 5, (i / 30) * 24 + 5));
         QCoreApplication::processEvents();
     }
     const qint64 spent = clock.elapsed();
@@ -405,31 +390,6 @@ TEST(QtPrompterTest, MessageBoxesAreWideEnoughForTheirTitles) {
 }
 
 // ---- map dialogs --------------------------------------------------------------------------
-
-TEST(MapDialogPlacement, ClientCentreOnTheMainWindowsClientCentre) {
-    const QRect owners[] = {QRect(300, 200, 800, 500), QRect(31, 47, 801, 503)};
-    for (const QRect& owner : owners) {
-        QWidget parent;
-        parent.setGeometry(owner);
-        parent.show();
-        MapDialog dialog(&parent, QStringLiteral("New map"), MapDialogValues{});
-        dialog.show();
-        QCoreApplication::processEvents();
-        EXPECT_EQ(dialog.size(), QSize(204, 104));
-        const QPoint centre = parent.geometry().center(), shown = dialog.geometry().center();
-        EXPECT_LE(std::abs(centre.x() - shown.x()), 1) << owner.x();
-        EXPECT_LE(std::abs(centre.y() - shown.y()), 1) << owner.x();
-    }
-    // Over a window smaller than the dialog near the screen's corner: not above or left of it.
-    QWidget parent;
-    parent.setGeometry(QRect(4, 4, 120, 60));
-    parent.show();
-    MapDialog dialog(&parent, QStringLiteral("Parameters"), MapDialogValues{"a", 12, 8});
-    dialog.show();
-    QCoreApplication::processEvents();
-    EXPECT_GE(dialog.frameGeometry().left(), 0);
-    EXPECT_EQ(dialog.frameGeometry().top(), 0);
-}
 
 TEST(MapDialogForm, CaptionsSitAboveTheirControls) {
     MapDialog dialog(nullptr, QStringLiteral("New map"), MapDialogValues{});

@@ -4,24 +4,49 @@
 The layers, from the bottom up: io/ (file primitives, safe writing), map/ (the document and
 its formats), view/ (editing state, rendering, tools, tileset), shell/ (windows, commands,
 questions and messages). project/ sits on io/ alone; brindle-cli (cli/) uses everything but
-the shell. tests/ and bench/ may include anything.
+the shell. widgets/ is the floor of the dialogs' shared furniture: it includes only itself
+(and Qt), and map/, view/, project/ and shell/ may include it, io/ and cli/ may not. tests/
+and bench/ may include anything.
+
+An include is checked wherever it leads: written from the repository's root ("map/grid.h"),
+relative to the including file ("../shell/prompter.h"), or through both ("map/../shell/x.h").
 
 Usage: check_layers.py [ROOT]   (ROOT defaults to the repository this script is in)
 """
+import os
 import pathlib
 import re
 import sys
 
 ALLOWED = {
     "io": {"io"},
-    "map": {"io", "map"},
-    "view": {"io", "map", "view"},
-    "project": {"io", "project"},
-    "shell": {"io", "map", "view", "project", "shell"},
+    "widgets": {"widgets"},
+    "map": {"io", "map", "widgets"},
+    "view": {"io", "map", "view", "widgets"},
+    "project": {"io", "project", "widgets"},
+    "shell": {"io", "map", "view", "project", "shell", "widgets"},
     "cli": {"io", "map", "view", "project", "cli"},
 }
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
 SOURCES = {".h", ".hpp", ".cpp", ".cc"}
+
+
+def layers_reached(root: pathlib.Path, source: pathlib.Path, include: str,
+                   quoted: bool) -> set[str]:
+    """The layer folders an include can name: from the root (the include folder) and, for a
+    quoted include, from the including file's folder. Paths leaving the root name none."""
+    bases = [""]
+    if quoted:
+        bases.append(source.parent.relative_to(root).as_posix())
+    reached = set()
+    for base in bases:
+        target = os.path.normpath(os.path.join(base, include)).replace(os.sep, "/")
+        if target.startswith("../") or "/" not in target:
+            continue
+        top = target.split("/")[0]
+        if top in ALLOWED:
+            reached.add(top)
+    return reached
 
 
 def check(root: pathlib.Path) -> list[str]:
@@ -38,18 +63,19 @@ def check(root: pathlib.Path) -> list[str]:
                 match = INCLUDE.match(line)
                 if not match:
                     continue
-                target = match.group(1).split("/")[0]
-                if target in ALLOWED and target not in allowed:
+                quoted = match.group(1) is not None
+                include = match.group(1) if quoted else match.group(2)
+                for target in sorted(layers_reached(root, path, include, quoted) - allowed):
                     where = path.relative_to(root)
                     problems.append(f"{where}:{number}: {folder}/ may not include "
-                                    f"{match.group(1)} ({target}/ is not below it)")
+                                    f"{include} ({target}/ is not below it)")
     return problems
 
 
 def main() -> int:
     root = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else \
         pathlib.Path(__file__).resolve().parent.parent
-    problems = check(root)
+    problems = check(root.resolve())
     for problem in problems:
         print(problem, file=sys.stderr)
     return 1 if problems else 0

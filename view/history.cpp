@@ -1,11 +1,6 @@
 #include "view/history.h"
 
-#include "view/editor.h"
-#include "view/render.h"
-#include "view/tools.h"
-
 #include <algorithm>
-#include <climits>
 
 size_t EditHistory::StepBytes(const std::vector<CellChange>& step) {
     return sizeof(step) + step.capacity() * sizeof(CellChange);
@@ -94,75 +89,4 @@ const std::vector<CellChange>* EditHistory::redo() {
     for (const CellChange& c : step)
         noteChange(c.index, c.before, c.after);
     return &step;
-}
-
-namespace {
-
-// Writes a step's cells into the map and draws them: an undo from the last change back, a redo
-// from the first on. Changes in a row share a repaint while their bounding box stays within
-// about twice their number of cells, so scattered cells do not repaint everything between.
-void Apply(Editor& editor, const std::vector<CellChange>& changes, bool forward) {
-    Grid& tiles = editor.doc.tiles;
-    if (tiles.rows < 1)
-        return;
-    const uint32_t rows = uint32_t(tiles.rows);
-    const size_t count = changes.size();
-    size_t done = 0;
-    while (done < count) {
-        {
-            CellPainter painter(editor);
-            int32_t minX = INT32_MAX, maxX = INT32_MIN, minY = INT32_MAX, maxY = INT32_MIN;
-            int64_t cells = 0;
-            for (; done < count; ++done) {
-                const CellChange& c = changes[forward ? done : count - 1 - done];
-                if (c.index >= tiles.cells.size())
-                    continue;
-                const int32_t x = int32_t(c.index / rows), y = int32_t(c.index % rows);
-                const int32_t x0 = std::min(minX, x), x1 = std::max(maxX, x);
-                const int32_t y0 = std::min(minY, y), y1 = std::max(maxY, y);
-                if (cells > 0 && int64_t(x1 - x0 + 1) * (y1 - y0 + 1) > 2 * (cells + 1) + 64)
-                    break;
-                minX = x0, maxX = x1, minY = y0, maxY = y1;
-                ++cells;
-                tiles.cells[c.index] = forward ? c.after : c.before;
-                painter.draw(x, y);
-            }
-        }
-        RefreshView(editor);
-    }
-}
-
-bool Step(Editor& editor, QPoint pointer, bool forward) {
-    if (editor.docState == DocumentState::NoMap || editor.state.drawing == 1)
-        return false;
-    EditHistory& history = editor.history;
-    history.endGesture();
-    const std::vector<CellChange>* changes = forward ? history.redo() : history.undo();
-    if (!changes)
-        return false;
-    Apply(editor, *changes, forward);
-    editor.docState = history.atSavedCells() ? DocumentState::Saved : DocumentState::Unsaved;
-    HandleMapCanvasEvent(editor, CanvasEvent::Move, pointer);
-    return true;
-}
-
-} // namespace
-
-bool UndoEdit(Editor& editor, QPoint pointer) {
-    return Step(editor, pointer, false);
-}
-
-bool RedoEdit(Editor& editor, QPoint pointer) {
-    return Step(editor, pointer, true);
-}
-
-void ResetHistory(Editor& editor) {
-    const bool open = editor.docState != DocumentState::NoMap;
-    editor.history.reset(open ? editor.doc.tiles.cells.size() : 0,
-                         editor.docState == DocumentState::Saved ? &editor.doc.tiles : nullptr);
-}
-
-void NoteSavedState(Editor& editor) {
-    if (editor.docState == DocumentState::Saved && !editor.history.atSavedCells())
-        editor.history.markSaved(editor.doc.tiles);
 }

@@ -2,7 +2,6 @@
 
 #include "map/grid.h"
 
-#include <QPoint>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -68,21 +67,3 @@ class EditHistory {
     bool hasSaved_ = false;
     int64_t differing_ = 0;
 };
-
-struct Editor;
-
-// Undoes the last edit, or redoes the last undone one: the cells are written into the map,
-// drawn and repainted as the tools do, then the pointer at `pointer` (relative to MapCanvas) is
-// handled as a pointer move. The map is then Saved exactly when its cells are those last saved
-// or opened, else Unsaved. Nothing happens while a stroke is in progress, without a map or with
-// nothing to undo or redo; returns whether a step was taken.
-bool UndoEdit(Editor& editor, QPoint pointer);
-bool RedoEdit(Editor& editor, QPoint pointer);
-
-// Starts the history afresh for the map now open: a Saved map's cells are those of its file.
-// Without a map the history is empty.
-void ResetHistory(Editor& editor);
-
-// After a command or event: a map that has become Saved (it was just written) equals its file
-// from now on.
-void NoteSavedState(Editor& editor);

@@ -36,23 +36,16 @@ void Outline(QImage& image, QPoint origin, const QRect& clip, int left, int top,
     hline(bottom);
 }
 
-} // namespace
-
-QImage ScaleByReplication(const QImage& image, int factor) {
-    if (image.isNull() || factor < 1)
-        return QImage();
-    // The tileset is already 32-bit (opaque or premultiplied); other images are converted.
-    const QImage source =
-        image.depth() == 32 ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QImage out(source.width() * factor, source.height() * factor, source.format());
-    for (int y = 0; y < out.height(); ++y) {
-        const auto* s = reinterpret_cast<const QRgb*>(source.constScanLine(y / factor));
-        auto* t = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x)
-            t[x] = s[x / factor];
-    }
-    return out;
+// The status bar's picture of tile t: its 8 x 8 block at 16 x 16, from a 32-bit copy of the
+// block (the loader always makes the tileset 32-bit).
+QImage StatusTileImage(const Tileset& tileset, int32_t t) {
+    QImage block = tileset.image.copy(0, 8 * t, 8, 8);
+    if (block.depth() != 32)
+        block = block.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return ScaleByReplication(block, 0, 2, QRect(0, 0, 16, 16), block.format(), false);
 }
+
+} // namespace
 
 QRect TileSquare(const Tileset& tileset, int32_t t) {
     // In 64 bits: any selected tile index is allowed.
@@ -128,8 +121,7 @@ void ShowStatusTile(Editor& editor, int32_t t) {
         return;
     editor.host->setStatusTileText(QStringLiteral("Tile #%1").arg(t));
     if (editor.tileset.hasTile(t))
-        editor.host->setStatusTileImage(
-            ScaleByReplication(editor.tileset.image.copy(0, 8 * t, 8, 8), 2));
+        editor.host->setStatusTileImage(StatusTileImage(editor.tileset, t));
 }
 
 void HandlePickerEvent(Editor& editor, CanvasEvent kind, QPoint position) {

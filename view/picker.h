@@ -6,9 +6,6 @@
 #include <QPoint>
 #include <QRect>
 
-// An image scaled by pixel replication: each pixel becomes a factor x factor block.
-QImage ScaleByReplication(const QImage& image, int factor);
-
 // The size of the picker: the tileset at three times its width and height.
 QSize PickerSize(const Tileset& tileset);
 

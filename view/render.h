@@ -83,8 +83,9 @@ bool DrawCellRow(const MapDocument& doc, const Tileset& tileset, int32_t y, QIma
 
 // Opens the document into the view: a black LayerImage of its size, the view shown afresh,
 // and every cell drawn (DrawAllCells). Returns false when the map is too large for an image
-// (LayerImage is then null and nothing is drawn). The editor, the command-line tool, the
-// benchmarks and the tests all open a map this one way.
+// (LayerImage is then null and nothing is drawn). The editor, the benchmarks and the tests
+// open a map this one way; brindle-cli makes no LayerImage: its screenshot draws the same
+// cells one row at a time (DrawCellRow, WriteMapScreenshot).
 bool OpenMapInView(Editor& editor);
 // Shows the view without the cursor box, or with the box on cursorCell (the stamp's outline
 // while one is held, the captured rectangle while the right button drags). Only what changed

@@ -23,7 +23,6 @@ constexpr qint64 kMaxTilesetHeight = 65536 * 8;
 constexpr qint64 kMaxTilesetPixels = 8 * kMaxTilesetHeight;
 
 // Loads a BMP of any depth. Returns false (and leaves `out` unchanged) when the file is
-// Loads a BMP of any depth. Returns false (and leaves `out` unchanged) when the file is
 // missing, unreadable, not a regular file, not a bitmap or larger than the bound above, with
 // the reason in `error`.
 bool LoadTileset(const QString& path, Tileset& out, QString* error = nullptr);

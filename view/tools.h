@@ -22,3 +22,21 @@ void FloodFill(Editor& editor, int32_t x, int32_t y, int32_t newTile, int32_t ta
 
 // "town(3, 12)": the map's name and a cell.
 QString PositionText(const QByteArray& name, Cell cell);
+
+// ---- undo and redo of map edits, over the editor's EditHistory -------------------------
+
+// Undoes the last edit, or redoes the last undone one: the cells are written into the map,
+// drawn and repainted as the tools do, then the pointer at `pointer` (relative to MapCanvas) is
+// handled as a pointer move. The map is then Saved exactly when its cells are those last saved
+// or opened, else Unsaved. Nothing happens while a stroke is in progress, without a map or with
+// nothing to undo or redo; returns whether a step was taken.
+bool UndoEdit(Editor& editor, QPoint pointer);
+bool RedoEdit(Editor& editor, QPoint pointer);
+
+// Starts the history afresh for the map now open: a Saved map's cells are those of its file.
+// Without a map the history is empty.
+void ResetHistory(Editor& editor);
+
+// After a command or event: a map that has become Saved (it was just written) equals its file
+// from now on.
+void NoteSavedState(Editor& editor);

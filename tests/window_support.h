@@ -25,6 +25,21 @@ inline void WhenShown(const QString& name, std::function<void(QWidget*)> act) {
     timer->start();
 }
 
+// Runs `act` on the next modal window that appears, once it is shown, from inside its loop.
+inline void WhenModalShown(std::function<void(QWidget*)> act) {
+    auto* poll = new QTimer();
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(modal);
+    });
+    poll->start();
+}
+
 // Waits a little for `window` to become the active window; returns whether it is.
 inline bool BecomesActive(QWidget* window) {
     for (int i = 0; i < 100 && QApplication::activeWindow() != window; ++i)

@@ -1,8 +1,7 @@
-#include "shell/icons.h"
+#include "widgets/icons.h"
 
-#include <QDir>
-
-// The icons live in a static library: their resource must be registered explicitly.
+// The icons live in a static library: their resource must be registered explicitly. Outside
+// any namespace, as the registration function it names is.
 static void RegisterIconResources() {
     static const bool registered = [] {
         Q_INIT_RESOURCE(resources);
