@@ -12,6 +12,10 @@ bool ReloadTileset(Editor& editor, const QString& path, QString* error) {
     Tileset fresh;
     if (!LoadTileset(path, fresh, error))
         return false;
+    // The same pixels again (a paint program saved without a change, or another file of the
+    // folder changed): nothing to redraw.
+    if (fresh.hasAlpha == editor.tileset.hasAlpha && fresh.image == editor.tileset.image)
+        return true;
     editor.tileset = std::move(fresh);
     if (editor.docState == DocumentState::NoMap)
         return true;
