@@ -49,7 +49,9 @@ TEST_F(TilesetReloadTest, MapAndPickerAreDrawnAfreshFromTheNewTileset) {
     editor.state.zoom = 2;
     editor.state.gridVisible = 1;
     RefreshView(editor);
-    host.updatedView = QRect();
+    HandlePickerEvent(editor, CanvasEvent::LeftClick, QPoint(3, 24 * 3 + 3));
+    ASSERT_EQ(host.tileImage.pixel(4, 4), TileColour(3));
+    host.updatedView = host.updatedPicker = QRect();
     const QImage tiles = OtherTileset(10);
     ASSERT_TRUE(ReloadTileset(editor, Save(tiles)));
     EXPECT_EQ(editor.tileset.image, tiles.convertToFormat(QImage::Format_RGB32));
@@ -64,6 +66,9 @@ TEST_F(TilesetReloadTest, MapAndPickerAreDrawnAfreshFromTheNewTileset) {
     EXPECT_EQ(host.updatedPicker, QRect(0, 0, 24, 240));
     EXPECT_EQ(RenderShownPicker(editor, QRect(0, 0, 24, 240)),
               RenderPickerRect(editor.tileset, editor.state.selectedTile, QRect(0, 0, 24, 240)));
+    // The status bar's picture of tile 3 is the new one; its text stays.
+    EXPECT_EQ(host.tileImage.pixel(4, 4), tiles.pixel(2, 8 * 3 + 2));
+    EXPECT_EQ(host.tileText, "Tile #3");
 }
 
 TEST_F(TilesetReloadTest, UnreadableBitmapsChangeNothing) {

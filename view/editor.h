@@ -50,6 +50,7 @@ struct ShownView {
 struct ShownPicker {
     bool drawn = false;
     int32_t boxTile = 0;
+    int32_t statusTile = -1; // the tile status fields 0 and 1 show; -1 while they are empty
 };
 
 // The editor's whole state: one map, one editing state, the images of the view. It asks

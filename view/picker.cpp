@@ -117,10 +117,17 @@ void DrawTilePicker(Editor& editor) {
 }
 
 void ShowStatusTile(Editor& editor, int32_t t) {
+    editor.picker.statusTile = t;
     if (!editor.host)
         return;
     editor.host->setStatusTileText(QStringLiteral("Tile #%1").arg(t));
     if (editor.tileset.hasTile(t))
+        editor.host->setStatusTileImage(StatusTileImage(editor.tileset, t));
+}
+
+void RedrawStatusTile(Editor& editor) {
+    const int32_t t = editor.picker.statusTile;
+    if (editor.host && t >= 0 && editor.tileset.hasTile(t))
         editor.host->setStatusTileImage(StatusTileImage(editor.tileset, t));
 }
 

@@ -27,6 +27,9 @@ void DrawTilePicker(Editor& editor);
 // Status fields 0 and 1: "Tile #" and t's number, and the tile at 16 x 16 when the tileset
 // has it (otherwise field 1 keeps its picture).
 void ShowStatusTile(Editor& editor, int32_t t);
+// Field 1 drawn again from the tileset for the tile it shows, after the tileset changed; a
+// tile the tileset no longer has keeps its picture.
+void RedrawStatusTile(Editor& editor);
 
 // A left click on the picker selects the tile on the clicked row (y / 24), shows "Tile #"
 // and the tile at 16 x 16 in the status bar and redraws the picker; a stamp held is dropped.

@@ -32,5 +32,6 @@ bool ReloadTileset(Editor& editor, const QString& path, QString* error) {
         if (editor.picker.drawn)
             editor.host->updatePicker(QRect(QPoint(0, 0), picker));
     }
+    RedrawStatusTile(editor);
     return true;
 }

@@ -12,6 +12,6 @@ bool CanReloadTileset(const Editor& editor);
 // written, damaged) changes nothing: false, with the reason in `error`. Otherwise the editor
 // takes the new tileset and, while a map is open, LayerImage is drawn afresh from it (a cell
 // whose tile the new tileset lacks is drawn as such cells always are), the view repainted,
-// and the picker takes its new size and is repainted whole. The same pixels as before redraw
-// nothing.
+// the picker takes its new size and is repainted whole, and the status bar's tile picture is
+// drawn from the new tileset. The same pixels as before redraw nothing.
 bool ReloadTileset(Editor& editor, const QString& path, QString* error = nullptr);
