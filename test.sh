@@ -9,17 +9,17 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source tools/setup.sh
-brindle_install_packages
+brindle_install_packages "${BRINDLE_RUN_PACKAGES[@]}" "${BRINDLE_TEST_PACKAGES[@]}"
 
 mode=${1:-}
 case "$mode" in
 "")
-  brindle_build
+  brindle_build -DBRINDLE_TESTS=ON -DBRINDLE_BENCH=ON
   export QT_QPA_PLATFORM=offscreen
   ctest --test-dir "${BRINDLE_BUILD_DIR:-build}" --output-on-failure --parallel "$(nproc)"
   ;;
 --sanitize)
-  BRINDLE_BUILD_DIR=build-asan brindle_build -DBRINDLE_SANITIZE=ON -DBRINDLE_BENCH=OFF
+  BRINDLE_BUILD_DIR=build-asan brindle_build -DBRINDLE_SANITIZE=ON -DBRINDLE_TESTS=ON -DBRINDLE_BENCH=OFF
   export QT_QPA_PLATFORM=offscreen
   export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1:detect_stack_use_after_return=1
   export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
@@ -28,7 +28,10 @@ case "$mode" in
   ;;
 --fuzz)
   seconds=${2:?usage: ./test.sh --fuzz SECONDS}
-  BRINDLE_BUILD_DIR=build-fuzz brindle_build -DCMAKE_CXX_COMPILER=clang++ -DBRINDLE_FUZZ=ON \
+  # The distribution's default clang (package clang), by the full path CMake keeps, so that
+  # a second run finds the same compiler in the cache.
+  clangxx=$(command -v clang++) || { echo "clang++ is not installed (package clang)" >&2; exit 1; }
+  BRINDLE_BUILD_DIR=build-fuzz brindle_build -DCMAKE_CXX_COMPILER="$clangxx" -DBRINDLE_FUZZ=ON \
     -DBRINDLE_TESTS=OFF -DBRINDLE_BENCH=OFF
   export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1
   export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1

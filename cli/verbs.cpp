@@ -1,11 +1,14 @@
 #include "cli/verbs.h"
 
+#include "cli/check.h"
+#include "cli/cli_texts.h"
 #include "io/regular_file.h"
 #include "io/safe_file.h"
 #include "map/map_export.h"
 #include "map/map_file.h"
 #include "map/map_texts.h"
 #include "map/tmx_format.h"
+#include "project/project_database.h"
 #include "project/settings_include.h"
 #include "view/editor.h"
 #include "view/render.h"
@@ -20,19 +23,8 @@
 
 namespace {
 
-const QString kTool = QStringLiteral("brindle-cli");
-const QString kVersion = QStringLiteral("0.1");
-
-// The tool's own failure texts, for what the editor does without a message.
-const QString kScreenshotFailedTitle = QStringLiteral("Screenshot error");
-const QString kScreenshotFailedText = QStringLiteral("Can't write screenshot.");
-const QString kMapTooLargeText = QStringLiteral("The map is too large for an image.");
-const QString kNotAPlainNameReason =
-    QStringLiteral("the map's name holds a slash, a backslash or a 0x00 byte");
-const QString kTmxFailedTitle = QStringLiteral("TMX error");
-const QString kToTmxRefusedText = QStringLiteral("Can't convert map to TMX.");
-const QString kTmxWriteFailedText = QStringLiteral("Can't write TMX map.");
-const QString kTmxReadFailedText = QStringLiteral("Can't read TMX map.");
+// The version, from the project's VERSION in CMake.
+const QString kVersion = QStringLiteral(BRINDLE_VERSION);
 
 const QCommandLineOption kHelpOption({QStringLiteral("h"), QStringLiteral("help")},
                                      QStringLiteral("Show this help."));
@@ -48,26 +40,31 @@ const QCommandLineOption
     kDirectoryOption(QStringList{QStringLiteral("d"), QStringLiteral("directory")},
                      QStringLiteral("Write DIR/<name>.z80 for each MAP."), QStringLiteral("DIR"));
 
-// "title: text "path": reason", the editor's message with what the system said.
-void Failure(CliOutput& output, const QString& title, const QString& text, const QString& path,
-             const QString& reason) {
-    output.err += QStringLiteral("%1: %2 \"%3\": %4\n").arg(title, text, path, reason);
+// A failed file operation as the tool reports it: the file and the system's reason.
+struct FileFailure {
+    QString path;
+    QString reason;
+};
+
+// Every failure is one line, "title: text "path": reason": the editor's message with the file
+// and what the system said. Returns false, for `return Report(...)`.
+bool Report(CliOutput& output, const QString& title, const QString& text,
+            const FileFailure& failure) {
+    output.err +=
+        QStringLiteral("%1: %2 \"%3\": %4\n").arg(title, text, failure.path, failure.reason);
+    return false;
 }
 
 bool Load(const QString& path, MapDocument& doc, CliOutput& output) {
     QString reason;
-    if (LoadMapFile(path, doc, &reason))
-        return true;
-    Failure(output, kMapLoadFailedTitle, kMapLoadFailedText, path, reason);
-    return false;
+    return LoadMapFile(path, doc, &reason) ||
+           Report(output, kMapLoadFailedTitle, kMapLoadFailedText, {path, reason});
 }
 
 bool Export(const MapDocument& doc, const QString& out, CliOutput& output) {
     QString reason;
-    if (ExportMapFile(out, doc, &reason))
-        return true;
-    Failure(output, kExportFailedTitle, kExportFailedText, out, reason);
-    return false;
+    return ExportMapFile(out, doc, &reason) ||
+           Report(output, kExportFailedTitle, kExportFailedText, {out, reason});
 }
 
 QString TilesetOptionPath(const QCommandLineParser& parser) {
@@ -78,19 +75,16 @@ QString TilesetOptionPath(const QCommandLineParser& parser) {
 bool LoadTilesetOption(const QCommandLineParser& parser, Tileset& tileset, CliOutput& output) {
     const QString path = TilesetOptionPath(parser);
     QString reason;
-    if (LoadTileset(path, tileset, &reason))
-        return true;
-    output.err +=
-        QStringLiteral("%1: %2: %3\n").arg(kTilesetFailedTitle, TilesetFailedText(path), reason);
-    return false;
+    return LoadTileset(path, tileset, &reason) ||
+           Report(output, kTilesetFailedTitle, kTilesetFailedText, {path, reason});
 }
 
 QString CountUsage(const QCommandLineParser& parser, qsizetype least, qsizetype most) {
     const qsizetype n = parser.positionalArguments().size();
     if (n < least)
-        return QStringLiteral("missing arguments");
+        return kMissingArguments;
     if (n > most)
-        return QStringLiteral("too many arguments");
+        return kTooManyArguments;
     return QString();
 }
 
@@ -125,7 +119,7 @@ int RunExport(const QCommandLineParser& parser, CliOutput& output) {
         }
         const QString out = ExportPathInFolder(doc.name, folder);
         if (out.isEmpty()) {
-            Failure(output, kExportFailedTitle, kExportFailedText, map, kNotAPlainNameReason);
+            Report(output, kExportFailedTitle, kExportFailedText, {map, kNotAPlainNameReason});
             allDone = false;
             continue;
         }
@@ -152,13 +146,10 @@ int RunScreenshot(const QCommandLineParser& parser, CliOutput& output) {
         return kCliFailure;
     // The picture the editor's view holds for this map, drawn the same way, but a row of
     // cells at a time: the whole picture is never held.
-    if (!LayerSizeFits(doc.width, doc.height)) {
-        Failure(output, kScreenshotFailedTitle, kScreenshotFailedText, args[1], kMapTooLargeText);
-        return kCliFailure;
-    }
-    QString reason;
-    if (!WriteMapScreenshot(args[1], doc, tileset, &reason)) {
-        Failure(output, kScreenshotFailedTitle, kScreenshotFailedText, args[1], reason);
+    QString reason = kMapTooLargeReason;
+    if (!LayerSizeFits(doc.width, doc.height) ||
+        !WriteMapScreenshot(args[1], doc, tileset, &reason)) {
+        Report(output, kScreenshotFailedTitle, kScreenshotFailedText, {args[1], reason});
         return kCliFailure;
     }
     return kCliSuccess;
@@ -224,13 +215,13 @@ int RunToTmx(const QCommandLineParser& parser, CliOutput& output) {
     QByteArray tmx;
     QString reason;
     // A map the TMX can't hold is the map's fault: the message names the map.
-    if (!WriteTmx(doc, tmxTileset, tmx, reason)) {
-        Failure(output, kTmxFailedTitle, kToTmxRefusedText, mapPath, reason);
+    if (!WriteTmx(doc, tmxTileset, tmx, &reason)) {
+        Report(output, kTmxFailedTitle, kToTmxRefusedText, {mapPath, reason});
         return kCliFailure;
     }
     const auto write = [&tmx](QIODevice& device) { return device.write(tmx) == tmx.size(); };
     if (!WriteFileSafely(out, write, &reason)) {
-        Failure(output, kTmxFailedTitle, kTmxWriteFailedText, out, reason);
+        Report(output, kTmxFailedTitle, kTmxWriteFailedText, {out, reason});
         return kCliFailure;
     }
     return kCliSuccess;
@@ -244,15 +235,13 @@ QList<QCommandLineOption> LayerOptions() {
 
 // The bytes of the TMX file, at most one more than ReadTmx accepts so that it can refuse a
 // longer one. Only a regular file is opened: a FIFO or a device could block or never end.
-bool ReadTmxBytes(const QString& path, QByteArray& bytes, QString& reason) {
+bool ReadTmxBytes(const QString& path, QByteArray& bytes, QString* error) {
     QFile file(path);
-    if (!OpenRegularFile(file, &reason))
+    if (!OpenRegularFile(file, error))
         return false;
     bytes = file.read(kTmxMaxBytes + 1);
-    if (file.error() != QFileDevice::NoError) {
-        reason = file.errorString();
-        return false;
-    }
+    if (file.error() != QFileDevice::NoError)
+        return Fail(error, file.errorString());
     return true;
 }
 
@@ -266,13 +255,13 @@ int RunFromTmx(const QCommandLineParser& parser, CliOutput& output) {
     const std::optional<QString> layer = parser.isSet(kLayerOption)
                                              ? std::optional<QString>(parser.value(kLayerOption))
                                              : std::nullopt;
-    if (!ReadTmxBytes(in, bytes, reason) ||
-        !ReadTmx(bytes, TmxFallbackName(in), layer, doc, reason)) {
-        Failure(output, kTmxFailedTitle, kTmxReadFailedText, in, reason);
+    if (!ReadTmxBytes(in, bytes, &reason) ||
+        !ReadTmx(bytes, TmxFallbackName(in), layer, doc, &reason)) {
+        Report(output, kTmxFailedTitle, kTmxReadFailedText, {in, reason});
         return kCliFailure;
     }
     if (!SaveMapFile(out, doc, &reason)) {
-        Failure(output, kMapSaveFailedTitle, kMapSaveFailedText, out, reason);
+        Report(output, kMapSaveFailedTitle, kMapSaveFailedText, {out, reason});
         return kCliFailure;
     }
     return kCliSuccess;
@@ -289,15 +278,35 @@ QString CheckSettings(const QCommandLineParser& parser) {
 }
 
 int RunSettings(const QCommandLineParser&, CliOutput& output) {
-    SettingsIncludeFailure failure;
-    if (RegenerateSettingsInclude(QString(), &failure))
-        return kCliSuccess;
-    const bool database = failure.file == SettingsIncludeFailure::File::Database;
-    Failure(output, QStringLiteral("OpenFile() error"),
-            database ? QStringLiteral("Can't read or create the project database.")
-                     : QStringLiteral("Can't write settings."),
-            failure.path, failure.reason);
-    return kCliFailure;
+    ProjectSettings settings;
+    AttackTable attacks;
+    QString reason;
+    if (!LoadProjectDatabase(settings, attacks, QString(), &reason)) {
+        Report(output, kSettingsFailedTitle, kDatabaseFailedText, {DatabasePath(), reason});
+        return kCliFailure;
+    }
+    if (!WriteSettingsInclude(settings, QString(), &reason)) {
+        Report(output, kSettingsFailedTitle, kSettingsWriteFailedText,
+               {SettingsIncludePath(), reason});
+        return kCliFailure;
+    }
+    return kCliSuccess;
+}
+
+// check [MAP...] [--tileset PATH]
+
+QString CheckAnyMaps(const QCommandLineParser&) {
+    return QString();
+}
+
+int RunCheck(const QCommandLineParser& parser, CliOutput& output) {
+    QStringList maps = parser.positionalArguments();
+    if (maps.isEmpty())
+        maps = ProjectMaps();
+    const QStringList problems = CheckProject(maps, TilesetOptionPath(parser));
+    for (const QString& problem : problems)
+        output.err += problem + QLatin1Char('\n');
+    return problems.isEmpty() ? kCliSuccess : kCliFailure;
 }
 
 QString VerbUsage(const Verb& verb) {
@@ -391,6 +400,14 @@ const QList<Verb>& Verbs() {
          "Both files are in the working directory. A missing data.ini is first created with its\n"
          "default lines, as the editor does at start-up; an existing one is only read.",
          NoOptions, CheckSettings, RunSettings},
+        {"check", "Check a project for what would break the game's build.",
+         "[MAP...] [--tileset PATH]",
+         "Run in the project folder; the maps default to every map/*.map. Every map must load\n"
+         "whole and every cell's tile be in the tileset; data.ini must name a start map that\n"
+         "loads, and hold every attack its \"Attacks number\" N announces (0 to N - 1). Each\n"
+         "problem is one line on standard error, FILE: what; nothing is printed when there is\n"
+         "none. Exit status 1 when a problem was found. Nothing is written, data.ini included.",
+         TilesetOptions, CheckAnyMaps, RunCheck},
     };
     return verbs;
 }
@@ -404,7 +421,7 @@ const Verb* FindVerb(const QString& name) {
 
 int RunCli(const QStringList& arguments, CliOutput& output) {
     if (arguments.size() < 2)
-        return UsageError(output, QStringLiteral("no verb given"), ToolUsage());
+        return UsageError(output, kNoVerbGiven, ToolUsage());
     const QString first = arguments[1];
     if (first == QLatin1String("--help") || first == QLatin1String("-h")) {
         output.out += ToolHelp();
@@ -416,7 +433,7 @@ int RunCli(const QStringList& arguments, CliOutput& output) {
     }
     const Verb* verb = FindVerb(first);
     if (!verb)
-        return UsageError(output, QStringLiteral("unknown verb \"%1\"").arg(first), ToolUsage());
+        return UsageError(output, kUnknownVerb.arg(first), ToolUsage());
 
     QCommandLineParser parser;
     parser.addOption(kHelpOption);

@@ -3,6 +3,13 @@ include(GNUInstallDirs)
 
 set(BRINDLE_MAINTAINER "Brindle developers <brindle@example.org>"
     CACHE STRING "Maintainer of the Debian package, as: Name <address>")
+# The software centres' entry (AppStream): its id, the project's home page and the address
+# of the screenshot there, which a software centre shows.
+set(BRINDLE_APPSTREAM_ID "org.example.brindle"
+    CACHE STRING "AppStream component id, a reverse domain name")
+set(BRINDLE_HOMEPAGE "https://brindle.example.org/" CACHE STRING "The project's home page")
+set(BRINDLE_SCREENSHOT_URL "${BRINDLE_HOMEPAGE}screenshot.png"
+    CACHE STRING "Where docs/screenshot.png is published")
 
 set(BRINDLE_PACKAGING_DIR ${CMAKE_CURRENT_SOURCE_DIR}/packaging)
 set(BRINDLE_PACKAGING_OUT ${CMAKE_CURRENT_BINARY_DIR}/packaging)
@@ -28,8 +35,20 @@ foreach(source ${BRINDLE_PACKAGING_DIR}/brindle.1 ${BRINDLE_PACKAGING_DIR}/brind
 endforeach()
 add_custom_target(brindle_packaging_files ALL DEPENDS ${BRINDLE_GZIPPED})
 
+# The metainfo names the screenshot with its size, read from the PNG's IHDR chunk.
+file(READ ${CMAKE_CURRENT_SOURCE_DIR}/docs/screenshot.png BRINDLE_SCREENSHOT_IHDR
+     OFFSET 16 LIMIT 8 HEX)
+string(SUBSTRING "${BRINDLE_SCREENSHOT_IHDR}" 0 8 width)
+string(SUBSTRING "${BRINDLE_SCREENSHOT_IHDR}" 8 8 height)
+math(EXPR BRINDLE_SCREENSHOT_WIDTH "0x${width}")
+math(EXPR BRINDLE_SCREENSHOT_HEIGHT "0x${height}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${CMAKE_CURRENT_SOURCE_DIR}/docs/screenshot.png)
+set(BRINDLE_METAINFO ${BRINDLE_PACKAGING_OUT}/${BRINDLE_APPSTREAM_ID}.metainfo.xml)
+configure_file(${BRINDLE_PACKAGING_DIR}/brindle.metainfo.xml.in ${BRINDLE_METAINFO} @ONLY)
+
 install(TARGETS brindle brindle-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(PROGRAMS ${BRINDLE_PACKAGING_DIR}/brindle-launcher DESTINATION ${BRINDLE_LAUNCHER_DIR})
+install(TARGETS brindle-launcher RUNTIME DESTINATION ${BRINDLE_LAUNCHER_DIR})
 foreach(size 16 24 32 48)
   install(FILES resources/icons/brindle-${size}.png
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME brindle.png)
@@ -38,9 +57,10 @@ install(FILES ${BRINDLE_PACKAGING_OUT}/brindle.1.gz ${BRINDLE_PACKAGING_OUT}/bri
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md ${BRINDLE_PACKAGING_DIR}/copyright ${BRINDLE_PACKAGING_OUT}/changelog.gz
   DESTINATION ${BRINDLE_DOC_DIR})
+install(FILES ${BRINDLE_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 # The sample project: only what the editor reads. The art sources feed tools/make_art.py,
 # which is not installed.
-install(FILES example/ding.wav DESTINATION ${BRINDLE_EXAMPLE_DIR})
+install(FILES example/ding.wav example/data.ini DESTINATION ${BRINDLE_EXAMPLE_DIR})
 install(FILES example/tiles/tiles.bmp DESTINATION ${BRINDLE_EXAMPLE_DIR}/tiles)
 install(FILES example/map/village.map DESTINATION ${BRINDLE_EXAMPLE_DIR}/map)
 # The desktop entry names the launcher by its absolute path, known only at install time.
@@ -77,7 +97,7 @@ if(BRINDLE_TESTS)
   add_test(NAME install.debian_package
     COMMAND bash ${tests}/deb_test.sh ${CMAKE_CPACK_COMMAND} ${CMAKE_BINARY_DIR})
   add_test(NAME install.launcher
-    COMMAND bash ${tests}/launcher_test.sh ${BRINDLE_PACKAGING_DIR}/brindle-launcher)
+    COMMAND bash ${tests}/launcher_test.sh $<TARGET_FILE:brindle-launcher>)
   # Both run the build tree's install script, which writes install_manifest.txt.
   set_tests_properties(install.prefix install.debian_package PROPERTIES RESOURCE_LOCK brindle_install)
   set_tests_properties(install.debian_package PROPERTIES TIMEOUT 120)

@@ -13,7 +13,7 @@ bool OpenRegularFile(QFile& file, QString* error) {
         file.close();
     const QByteArray name = QFile::encodeName(file.fileName());
     if (name.isEmpty())
-        return Fail(error, QStringLiteral("No file name"));
+        return Fail(error, kNoFileNameReason);
     // O_NONBLOCK: opening a FIFO must not wait for a writer. It is cleared again once the
     // file is known to be a regular one.
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -24,8 +24,7 @@ bool OpenRegularFile(QFile& file, QString* error) {
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 ||
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         ::close(fd);
-        return Fail(error, S_ISDIR(st.st_mode) ? QStringLiteral("Is a folder")
-                                               : QStringLiteral("Not a regular file"));
+        return Fail(error, S_ISDIR(st.st_mode) ? kIsAFolderReason : kNotARegularFileReason);
     }
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);

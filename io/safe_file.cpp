@@ -27,7 +27,7 @@ QString WriteFailureReason(const QFileDevice& file, int systemError) {
     const QString reason = file.errorString();
     if (file.error() != QFileDevice::NoError && reason != QLatin1String("Unknown error"))
         return reason;
-    return systemError != 0 ? qt_error_string(systemError) : QStringLiteral("Write failed");
+    return systemError != 0 ? qt_error_string(systemError) : kWriteFailedReason;
 }
 
 // Writes the whole file in place, for a target whose folder allows no temporary file beside
@@ -38,7 +38,7 @@ bool WriteInPlace(const QString& path, const std::function<bool(QIODevice&)>& wr
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     if (!write(buffer))
-        return Fail(error, QStringLiteral("Write failed"));
+        return Fail(error, kWriteFailedReason);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return Fail(error, file.errorString());
@@ -62,7 +62,7 @@ bool WriteInPlace(const QString& path, const std::function<bool(QIODevice&)>& wr
 bool WriteFileSafely(const QString& path, const std::function<bool(QIODevice&)>& write,
                      QString* error) {
     if (path.isEmpty())
-        return Fail(error, QStringLiteral("No file name"));
+        return Fail(error, kNoFileNameReason);
     const QByteArray name = QFile::encodeName(path);
     struct stat target {};
     const bool exists = ::stat(name.constData(), &target) == 0;
@@ -70,13 +70,13 @@ bool WriteFileSafely(const QString& path, const std::function<bool(QIODevice&)>&
     // yet such a file must not be replaced. A file without any write permission bit is
     // read-only for root too.
     if (exists && S_ISDIR(target.st_mode))
-        return Fail(error, QStringLiteral("Is a folder"));
+        return Fail(error, kIsAFolderReason);
     // A FIFO or a device is not a file to replace: the rename would put a regular file in
     // place of the node.
     if (exists && !S_ISREG(target.st_mode))
-        return Fail(error, QStringLiteral("Not a regular file"));
+        return Fail(error, kNotARegularFileReason);
     if (exists && ((target.st_mode & 0222) == 0 || ::access(name.constData(), W_OK) != 0))
-        return Fail(error, QStringLiteral("Permission denied"));
+        return Fail(error, kPermissionDeniedReason);
     QSaveFile file(path);
     // Never write in place while a temporary file can be made: a failure must leave the old
     // file as it was.

@@ -3,6 +3,7 @@
 #include "io/file_primitives.h"
 #include "io/regular_file.h"
 #include "io/safe_file.h"
+#include "map/map_texts.h"
 
 #include <QFile>
 #include <algorithm>
@@ -69,19 +70,25 @@ bool WriteMapFile(QIODevice& device, const MapDocument& doc) {
     return WriteText(device, block);
 }
 
-bool ReadMapFile(QIODevice& device, MapDocument& doc) {
+bool ReadMapFile(QIODevice& device, MapDocument& doc, QString* error) {
+    // A device that fails says why; one that only ends early does not.
+    const auto failure = [&device](const QString& ownReason) {
+        const QString reason = device.errorString();
+        auto* file = qobject_cast<QFileDevice*>(&device);
+        return file && file->error() != QFileDevice::NoError ? reason : ownReason;
+    };
     MapDocument read;
     read.name = ReadLine(device);
     read.width = ReadInt32(device);
     read.height = ReadInt32(device);
     if (!SaneSize(read.width, read.height, RemainingBytes(device)))
-        return false;
+        return Fail(error, failure(kMapSizeOutOfRangeReason));
     try {
         read.tiles = MakeGrid(read.width, read.height);
         read.backupTiles = MakeGrid(read.width, read.height);
         read.previewTiles = MakeGrid(read.width, read.height);
     } catch (const std::bad_alloc&) {
-        return false;
+        return Fail(error, kMapOutOfMemoryReason);
     }
 
     // The cells, row by row, exactly as successive ReadInt32 calls would give them: bytes
@@ -116,17 +123,14 @@ bool ReadMapFile(QIODevice& device, MapDocument& doc) {
 
 bool LoadMapFile(const QString& path, MapDocument& doc, QString* error) {
     if (path.isEmpty())
-        return Fail(error, QStringLiteral("No file name"));
+        return Fail(error, kNoFileNameReason);
     QFile file(path);
     if (!OpenRegularFile(file, error))
         return false;
     // Parsed aside and committed only once the whole file has been accepted.
     MapDocument read;
-    if (!ReadMapFile(file, read)) {
-        if (file.error() != QFileDevice::NoError)
-            return Fail(error, file.errorString());
-        return Fail(error, QStringLiteral("Not a map: its size is out of range for the file"));
-    }
+    if (!ReadMapFile(file, read, error))
+        return false;
     read.filePath = path;
     doc = std::move(read);
     return true;

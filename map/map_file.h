@@ -12,9 +12,9 @@
 bool WriteMapFile(QIODevice& device, const MapDocument& doc);
 
 // Reads a .map file into `doc` (name, size and three grids; filePath is left alone).
-// Returns false, with `doc` untouched, for a file whose grids would be absurd (see the bound
-// in map_file.cpp).
-bool ReadMapFile(QIODevice& device, MapDocument& doc);
+// Returns false, with `doc` untouched and the reason in `error`, for a device that fails or a
+// file whose grids would be absurd (see the bound in map_file.cpp).
+bool ReadMapFile(QIODevice& device, MapDocument& doc, QString* error = nullptr);
 
 // Reads the .map file at `path` into `doc`, whose filePath becomes the path. On failure
 // returns false with `doc` untouched and the reason in `error`.

@@ -13,6 +13,12 @@ inline const QString kMapSaveFailedText = QStringLiteral("Can't save map !");
 inline const QString kExportFailedTitle = QStringLiteral("OpenFile() error");
 inline const QString kExportFailedText = QStringLiteral("Can't export map.");
 
+// Why a .map file was not read, where the system gives no reason.
+inline const QString kMapSizeOutOfRangeReason =
+    QStringLiteral("Not a map: its size is out of range for the file");
+inline const QString kMapOutOfMemoryReason =
+    QStringLiteral("Not enough memory for the grids of a map of this size");
+
 // The folder, under the working directory, where the map and export dialogs start and the
 // Export command writes.
 inline const QString kMapFolder = QStringLiteral("map");

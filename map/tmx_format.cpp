@@ -1,5 +1,7 @@
 #include "map/tmx_format.h"
 
+#include "io/error.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QXmlStreamReader>
@@ -59,7 +61,7 @@ class TmxReader {
     TmxReader(const QByteArray& bytes, const std::optional<QString>& layerName)
         : xml_(bytes), layerName_(layerName) {}
 
-    bool read(const QString& fallbackName, MapDocument& doc, QString& error);
+    bool read(const QString& fallbackName, MapDocument& doc, QString* error);
 
   private:
     // The next token; false once the input is malformed or refused (error_ says why).
@@ -142,7 +144,7 @@ bool TmxReader::skipElement() {
     return false;
 }
 
-bool TmxReader::read(const QString& fallbackName, MapDocument& doc, QString& error) {
+bool TmxReader::read(const QString& fallbackName, MapDocument& doc, QString* error) {
     const bool ok = [&] {
         while (next()) {
             if (xml_.isStartElement()) {
@@ -158,9 +160,7 @@ bool TmxReader::read(const QString& fallbackName, MapDocument& doc, QString& err
         }
         return false;
     }();
-    if (!ok)
-        error = error_;
-    return ok;
+    return ok || Fail(error, error_);
 }
 
 bool TmxReader::readMap() {
@@ -586,30 +586,30 @@ bool TmxReader::buildMap(const QString& fallbackName, MapDocument& doc) {
 
 } // namespace
 
-bool WriteTmx(const MapDocument& doc, const TmxTileset& tileset, QByteArray& tmx, QString& error) {
+bool WriteTmx(const MapDocument& doc, const TmxTileset& tileset, QByteArray& tmx, QString* error) {
     if (doc.width < 1 || doc.height < 1 || doc.width > kMaxSide || doc.height > kMaxSide) {
-        error = QStringLiteral("The map is %1 × %2 cells; a TMX map for Brindle has 1 to 255 "
-                               "columns and rows.")
-                    .arg(doc.width)
-                    .arg(doc.height);
-        return false;
+        return Fail(error,
+                    QStringLiteral("The map is %1 × %2 cells; a TMX map for Brindle has 1 to 255 "
+                                   "columns and rows.")
+                        .arg(doc.width)
+                        .arg(doc.height));
     }
     for (char c : doc.name) {
         if (!IsAllowedNameByte(uchar(c))) {
-            error = QStringLiteral("The map's name holds the control byte %1, which a TMX map "
-                                   "can't carry.")
-                        .arg(Hex(uchar(c), 2, "0x"));
-            return false;
+            return Fail(error,
+                        QStringLiteral("The map's name holds the control byte %1, which a TMX map "
+                                       "can't carry.")
+                            .arg(Hex(uchar(c), 2, "0x")));
         }
     }
     // Tiled cuts a tileset image into as many columns as its width holds, whatever the TMX
     // says: a wider bitmap would number its tiles differently from Brindle.
     if (tileset.imageSize.width() != kTileSize) {
-        error = QStringLiteral("The tileset bitmap is %1 pixels wide; Tiled would cut it into "
-                               "more columns than one and number its tiles otherwise, so a TMX "
-                               "map needs a tileset 8 pixels wide.")
-                    .arg(tileset.imageSize.width());
-        return false;
+        return Fail(error,
+                    QStringLiteral("The tileset bitmap is %1 pixels wide; Tiled would cut it into "
+                                   "more columns than one and number its tiles otherwise, so a TMX "
+                                   "map needs a tileset 8 pixels wide.")
+                        .arg(tileset.imageSize.width()));
     }
     int64_t bad = 0;
     int32_t badX = 0, badY = 0, badTile = 0;
@@ -629,13 +629,13 @@ bool WriteTmx(const MapDocument& doc, const TmxTileset& tileset, QByteArray& tmx
         const QString range = tileset.tileCount > 0
                                   ? QStringLiteral("tiles 0 to %1").arg(tileset.tileCount - 1)
                                   : QStringLiteral("no tiles");
-        error = QStringLiteral("Cell (%1, %2) holds tile %3, which the tileset (%4) doesn't have; "
+        return Fail(error, QStringLiteral(
+                               "Cell (%1, %2) holds tile %3, which the tileset (%4) doesn't have; "
                                "%5 in all hold no tile of the tileset.")
-                    .arg(badX)
-                    .arg(badY)
-                    .arg(badTile)
-                    .arg(range, Cells(bad));
-        return false;
+                               .arg(badX)
+                               .arg(badY)
+                               .arg(badTile)
+                               .arg(range, Cells(bad)));
     }
 
     QByteArray out;
@@ -701,20 +701,19 @@ bool WriteTmx(const MapDocument& doc, const TmxTileset& tileset, QByteArray& tmx
     xml.writeEndElement(); // map
     xml.writeEndDocument();
     if (xml.hasError()) {
-        error = QStringLiteral("The TMX map could not be written.");
-        return false;
+        return Fail(error, QStringLiteral("The TMX map could not be written."));
     }
     tmx = out;
     return true;
 }
 
 bool ReadTmx(const QByteArray& tmx, const QString& fallbackName,
-             const std::optional<QString>& layerName, MapDocument& doc, QString& error) {
+             const std::optional<QString>& layerName, MapDocument& doc, QString* error) {
     if (tmx.size() > kTmxMaxBytes) {
-        error = QStringLiteral("The file is larger than %1 MiB, far more than a map of 255 × 255 "
+        return Fail(error, QStringLiteral(
+                               "The file is larger than %1 MiB, far more than a map of 255 × 255 "
                                "cells needs.")
-                    .arg(kTmxMaxBytes / (1024 * 1024));
-        return false;
+                               .arg(kTmxMaxBytes / (1024 * 1024)));
     }
     TmxReader reader(tmx, layerName);
     return reader.read(fallbackName, doc, error);

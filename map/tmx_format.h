@@ -25,7 +25,8 @@ constexpr qsizetype kTmxMaxBytes = 32 * 1024 * 1024;
 // outside 1 to 255 columns or rows, a name with a control byte other than tab, a tileset
 // bitmap not 8 pixels wide, or cells whose tile the tileset doesn't have (the first one and
 // their count are named).
-bool WriteTmx(const MapDocument& doc, const TmxTileset& tileset, QByteArray& tmx, QString& error);
+bool WriteTmx(const MapDocument& doc, const TmxTileset& tileset, QByteArray& tmx,
+              QString* error = nullptr);
 
 // Reads a TMX map: the tile layer named `layerName`, or the first tile layer, with the name
 // from the map property "name", else `fallbackName` (the file's name without its extension).
@@ -33,7 +34,7 @@ bool WriteTmx(const MapDocument& doc, const TmxTileset& tileset, QByteArray& tmx
 // says why and `doc` is untouched. Any bytes are safe to pass: the work is bounded by the
 // input's size, and input longer than kTmxMaxBytes is refused at once.
 bool ReadTmx(const QByteArray& tmx, const QString& fallbackName,
-             const std::optional<QString>& layerName, MapDocument& doc, QString& error);
+             const std::optional<QString>& layerName, MapDocument& doc, QString* error = nullptr);
 
 // The path of `imagePath` relative to the folder of `tmxPath`, with '/' separators, as an
 // image source in that TMX file.

@@ -290,15 +290,15 @@ int32_t IniParseInteger(const QByteArray& value) {
     return int32_t(std::clamp<int64_t>(signedValue, INT32_MIN, INT32_MAX));
 }
 
-bool IniOpen(IniDocument& doc, const QString& fileName) {
+bool IniOpen(IniDocument& doc, const QString& fileName, QString* error) {
     IniClose(doc);
     if (QFileInfo(fileName).isDir())
-        return false;
+        return Fail(error, kIsAFolderReason);
     QFile file(fileName);
     bool writeDenied = false;
     if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
         if (!file.open(QIODevice::ReadOnly))
-            return false;
+            return Fail(error, file.errorString());
         writeDenied = true;
     }
     QByteArray contents = file.readAll();
@@ -321,7 +321,7 @@ bool IniOpen(IniDocument& doc, const QString& fileName) {
 bool IniCreate(IniDocument& doc, const QString& fileName, QString* error) {
     IniClose(doc);
     if (QFileInfo(fileName).isDir())
-        return Fail(error, QStringLiteral("Is a folder"));
+        return Fail(error, kIsAFolderReason);
     QFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return Fail(error, file.errorString());
@@ -380,6 +380,10 @@ QByteArray IniReadText(IniDocument& doc, const QByteArray& key, const QByteArray
 int32_t IniReadInteger(IniDocument& doc, const QByteArray& key, int32_t fallback) {
     const int at = FindForReading(doc, key);
     return at < 0 ? fallback : IniParseInteger(doc.lines[size_t(at)].value);
+}
+
+bool IniHasKey(IniDocument& doc, const QByteArray& key) {
+    return FindForReading(doc, key) >= 0;
 }
 
 QByteArray IniSerialize(const IniDocument& doc) {

@@ -71,8 +71,9 @@ struct IniDocument {
 };
 
 // Reads the whole file. Opens it for reading and writing, or else for reading only (then
-// nothing written is ever saved). Fails only when the file cannot be opened at all.
-bool IniOpen(IniDocument& doc, const QString& fileName);
+// nothing written is ever saved). Fails only when the file cannot be opened at all, with the
+// system's reason in `error` when given.
+bool IniOpen(IniDocument& doc, const QString& fileName, QString* error = nullptr);
 // Creates the file, emptying an existing one, and starts with no lines. On failure `error`
 // (when given) receives the system's reason.
 bool IniCreate(IniDocument& doc, const QString& fileName, QString* error = nullptr);
@@ -87,6 +88,8 @@ QByteArray IniReadText(IniDocument& doc, const QByteArray& key, const QByteArray
 // The value as a decimal number (blanks, a sign, digits up to the first other character; no
 // digits give 0; beyond the 32-bit range the nearest end), or the default when absent.
 int32_t IniReadInteger(IniDocument& doc, const QByteArray& key, int32_t fallback);
+// Whether a read of the key would find an entry rather than give its default.
+bool IniHasKey(IniDocument& doc, const QByteArray& key);
 // Writes the file back when something was written and the file may be written, then forgets
 // everything. The file is replaced atomically: a failed rewrite leaves the old bytes. Returns
 // false only when a rewrite was due and failed (the changes are then lost), with the system's

@@ -3,6 +3,7 @@
 #include "io/error.h"
 #include "project/ini_document.h"
 #include "project/project_file.h"
+#include "project/project_texts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -52,6 +53,23 @@ void ReadAttacks(IniDocument& ini, AttackTable& attacks) {
     }
 }
 
+void ReadProjectGroup(IniDocument& ini, ProjectSettings& settings) {
+    settings.new_game_map = IniReadText(ini, kNewGameMapKey, QByteArray());
+    settings.new_game_x = IniReadInteger(ini, kNewGameXKey, 0);
+    settings.new_game_y = IniReadInteger(ini, kNewGameYKey, 0);
+    settings.new_game_offset_x = IniReadInteger(ini, kNewGameOffsetXKey, 0);
+    settings.new_game_offset_y = IniReadInteger(ini, kNewGameOffsetYKey, 0);
+    settings.new_game_direction = IniReadInteger(ini, kNewGameDirectionKey, 0);
+}
+
+// Why data.ini at `path` could not be opened.
+QString OpenFailure(const QString& path) {
+    if (QFileInfo(path).isDir())
+        return QStringLiteral("Is a folder");
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? kDatabaseUnreadableReason : file.errorString();
+}
+
 } // namespace
 
 bool LoadProjectDatabase(ProjectSettings& settings, AttackTable& attacks, const QString& folder,
@@ -61,33 +79,26 @@ bool LoadProjectDatabase(ProjectSettings& settings, AttackTable& attacks, const 
     if (!IniOpen(ini, path)) {
         // Only a missing file is made anew: one that exists but can't be read keeps its lines.
         const QFileInfo info(path);
-        if (info.exists() && !info.isDir()) {
-            QFile file(path);
-            return Fail(error, file.open(QIODevice::ReadOnly) ? QStringLiteral("Can't be read")
-                                                              : file.errorString());
-        }
+        if (info.exists() && !info.isDir())
+            return Fail(error, OpenFailure(path));
         if (!IniCreate(ini, path, error))
             return false;
         WriteDefaultDatabase(ini);
     }
-    if (IniSelectGroup(ini, kProjectGroup)) {
-        settings.new_game_map = IniReadText(ini, kNewGameMapKey, QByteArray());
-        settings.new_game_x = IniReadInteger(ini, kNewGameXKey, 0);
-        settings.new_game_y = IniReadInteger(ini, kNewGameYKey, 0);
-        settings.new_game_offset_x = IniReadInteger(ini, kNewGameOffsetXKey, 0);
-        settings.new_game_offset_y = IniReadInteger(ini, kNewGameOffsetYKey, 0);
-        settings.new_game_direction = IniReadInteger(ini, kNewGameDirectionKey, 0);
-    }
+    if (IniSelectGroup(ini, kProjectGroup))
+        ReadProjectGroup(ini, settings);
     if (IniSelectGroup(ini, "Attacks"))
         ReadAttacks(ini, attacks);
     // Writes the default lines when they were just made; an existing file stays untouched.
     return IniClose(ini, error);
 }
 
-bool WriteProjectSettings(const ProjectSettings& settings, const QString& folder) {
+bool WriteProjectSettings(const ProjectSettings& settings, const QString& folder, QString* error) {
     IniDocument ini;
-    if (!IniOpen(ini, DatabasePath(folder)))
+    if (!IniOpen(ini, DatabasePath(folder), error))
         return false;
+    if (ini.writeDenied)
+        return Fail(error, kDatabaseReadOnlyReason);
     const bool hasGroup = IniSelectGroup(ini, kProjectGroup);
     if (hasGroup) {
         IniWriteText(ini, kNewGameMapKey, settings.new_game_map);
@@ -97,7 +108,33 @@ bool WriteProjectSettings(const ProjectSettings& settings, const QString& folder
         IniWriteInteger(ini, kNewGameOffsetYKey, settings.new_game_offset_y);
         IniWriteInteger(ini, kNewGameDirectionKey, settings.new_game_direction);
     }
-    const bool denied = ini.writeDenied;
-    const bool written = IniClose(ini);
-    return hasGroup && !denied && written;
+    if (!IniClose(ini, error))
+        return false;
+    return hasGroup || Fail(error, kNoProjectGroupReason);
+}
+
+bool InspectProjectDatabase(ProjectDatabaseReport& report, const QString& folder, QString* error) {
+    const QString path = DatabasePath(folder);
+    IniDocument ini;
+    if (!IniOpen(ini, path))
+        return Fail(error, OpenFailure(path));
+    report = ProjectDatabaseReport{};
+    if (IniSelectGroup(ini, kProjectGroup))
+        ReadProjectGroup(ini, report.settings);
+    if (IniSelectGroup(ini, "Attacks")) {
+        report.attacksNumber = IniReadInteger(ini, "Attacks number", 0);
+        const int32_t announced = std::clamp(report.attacksNumber, 0, kMaxAttackRecords);
+        for (int32_t i = 0; i < announced; ++i) {
+            IncompleteAttack attack{i, {}};
+            for (const char* suffix : kAttackKeySuffixes) {
+                const QByteArray key = QByteArray::number(i) + suffix;
+                if (!IniHasKey(ini, key))
+                    attack.missingKeys << key;
+            }
+            if (!attack.missingKeys.isEmpty())
+                report.incompleteAttacks.push_back(std::move(attack));
+        }
+    }
+    IniClose(ini); // nothing was written: the file stays as it is
+    return true;
 }

@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <cstdint>
+#include <vector>
 
 // The project database, data.ini: the new-game settings (group "Project") and the game's
 // attacks (group "Attacks"). Its failures are never shown: the functions report them.
@@ -80,6 +82,32 @@ bool LoadProjectDatabase(ProjectSettings& settings, AttackTable& attacks,
                          const QString& folder = QString(), QString* error = nullptr);
 
 // Writes the settings into the group "Project" of an existing data.ini. Nothing is written
-// when the file cannot be opened or has no group "Project". Returns whether the file now
-// holds the settings.
-bool WriteProjectSettings(const ProjectSettings& settings, const QString& folder = QString());
+// when the file cannot be opened, may only be read or has no group "Project". Returns whether
+// the file now holds the settings, with the reason in `error` when it does not.
+bool WriteProjectSettings(const ProjectSettings& settings, const QString& folder = QString(),
+                          QString* error = nullptr);
+
+// The keys of attack record i in the group "Attacks": i in decimal followed by each of these.
+inline constexpr const char* kAttackKeySuffixes[] = {
+    ".id", ".name", ".type", ".state_alteration", ".pp", ".power", ".accuracy"};
+
+// An attack record that "Attacks number" announces and data.ini lacks keys of.
+struct IncompleteAttack {
+    int32_t index = 0;
+    QList<QByteArray> missingKeys; // such as "2.power"; all seven when the record is absent
+};
+
+// data.ini as a game's build relies on it.
+struct ProjectDatabaseReport {
+    ProjectSettings settings;
+    int32_t attacksNumber = 0;                       // "Attacks number"; 0 when absent
+    std::vector<IncompleteAttack> incompleteAttacks; // in the order of their index
+};
+
+// Reads data.ini without ever creating or changing it. "Attacks number = N" announces the
+// attacks 0 to N - 1, of which at most kMaxAttackRecords are looked at (the editor also
+// loads a record N, empty when it is absent, as a new data.ini has it: that one is not
+// asked for). Returns false when the file can't be read, a missing one included, with the
+// system's reason in `error` when given.
+bool InspectProjectDatabase(ProjectDatabaseReport& report, const QString& folder = QString(),
+                            QString* error = nullptr);

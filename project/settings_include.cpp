@@ -71,20 +71,3 @@ bool WriteSettingsInclude(const ProjectSettings& settings, const QString& folder
     return WriteProjectFile(SettingsIncludePath(folder), SettingsIncludeText(settings, folder),
                             error);
 }
-
-bool RegenerateSettingsInclude(const QString& folder, SettingsIncludeFailure* failure) {
-    using File = SettingsIncludeFailure::File;
-    const auto fail = [failure](File file, const QString& path, const QString& reason) {
-        if (failure)
-            *failure = SettingsIncludeFailure{file, path, reason};
-        return false;
-    };
-    ProjectSettings settings;
-    AttackTable attacks;
-    QString reason;
-    if (!LoadProjectDatabase(settings, attacks, folder, &reason))
-        return fail(File::Database, DatabasePath(folder), reason);
-    if (!WriteSettingsInclude(settings, folder, &reason))
-        return fail(File::Include, SettingsIncludePath(folder), reason);
-    return true;
-}

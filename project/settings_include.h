@@ -23,15 +23,3 @@ QByteArray SettingsIncludeText(const ProjectSettings& settings, const QString& f
 // with the system's reason in `error` on failure when given.
 bool WriteSettingsInclude(const ProjectSettings& settings, const QString& folder = QString(),
                           QString* error = nullptr);
-
-// Which file RegenerateSettingsInclude could not read or write, and why.
-struct SettingsIncludeFailure {
-    enum class File { Database, Include };
-    File file = File::Database;
-    QString path;   // data.ini or settings.inc, as given to the system
-    QString reason; // in the system's words
-};
-
-// What a game's build runs without a display: reads (or creates) data.ini, then writes
-// settings.inc, both in `folder`. On failure returns false and fills `failure` when given.
-bool RegenerateSettingsInclude(const QString& folder, SettingsIncludeFailure* failure = nullptr);

@@ -1,7 +1,10 @@
 #include "shell/commands.h"
 
+#include "shell/shell_texts.h"
+
 #include <QDateTime>
 #include <QTimeZone>
+#include <algorithm>
 
 const std::vector<CommandInfo>& Commands() {
     static const std::vector<CommandInfo> table = {
@@ -31,25 +34,36 @@ const std::vector<CommandInfo>& Commands() {
     return table;
 }
 
-const CommandInfo* FindCommand(int id) {
-    for (const CommandInfo& c : Commands())
-        if (int(c.id) == id)
-            return &c;
-    return nullptr;
+const CommandInfo& FindCommand(CommandId id) {
+    const std::vector<CommandInfo>& table = Commands();
+    const auto it =
+        std::find_if(table.begin(), table.end(), [id](const CommandInfo& c) { return c.id == id; });
+    return *it; // the table holds every command
 }
 
 const std::vector<MenuInfo>& Menus() {
+    using enum CommandId;
     static const std::vector<MenuInfo> menus = {
-        {"File", {1, 2, 3, 4, 5, 6, 7, 0, 8}},
-        {"Tools", {17, 18, 19, 0, 20, 21, 22, 9, 0, 10, 11, 0, 12, 13, 14}},
-        {"Help", {15}},
+        {"File", {New, Open, Save, SaveAs, Export, ExportAs, Close, kSeparator, Quit}},
+        {"Tools",
+         {Pen, Square, Fill, kSeparator, Zoom1, Zoom2, Zoom3, Grid, kSeparator, MapParameters,
+          Screenshot, kSeparator, ProjectParameters, CreaturesEditor, AttacksEditor}},
+        {"Help", {About}},
     };
     return menus;
 }
 
-const std::vector<int>& ToolbarLayout() {
-    static const std::vector<int> layout = {1,  2,  3,  4, 5, 6,  7,  0, 17, 18, 19, 0,
-                                            20, 21, 22, 9, 0, 10, 11, 0, 12, 13, 14};
+const std::vector<BarEntry>& ToolbarLayout() {
+    using enum CommandId;
+    // One group of buttons a line, as the separators part them.
+    // clang-format off
+    static const std::vector<BarEntry> layout = {
+        New, Open, Save, SaveAs, Export, ExportAs, Close, kSeparator,
+        Pen, Square, Fill, kSeparator,
+        Zoom1, Zoom2, Zoom3, Grid, kSeparator,
+        MapParameters, Screenshot, kSeparator,
+        ProjectParameters, CreaturesEditor, AttacksEditor};
+    // clang-format on
     return layout;
 }
 
@@ -75,7 +89,5 @@ QString FormatBuildTime(qint64 seconds, const QString& pattern) {
 }
 
 QString AboutText() {
-    return QStringLiteral("Zorvik Quillfen editor v0.1 - ") +
-           FormatBuildTime(kBuildTime, QStringLiteral("%dd/%mm/%yy %hhh%ii")) +
-           QStringLiteral("\nMade by the Brindle team.");
+    return kAboutHeading + FormatBuildTime(kBuildTime, kAboutBuildTimePattern) + kAboutCredit;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <array>
+#include <optional>
 #include <vector>
 
 // The number shared by a command's menu item and its toolbar button. 16 is not a command.
@@ -40,18 +42,28 @@ struct CommandInfo {
 
 // Every command, in the order of the command table.
 const std::vector<CommandInfo>& Commands();
-const CommandInfo* FindCommand(int id);
+// The row of a command; every CommandId has one.
+const CommandInfo& FindCommand(CommandId id);
 
-// Menus and toolbar: a separator is written as 0.
+// One place in a menu or on the toolbar: a command, or a separator line (kSeparator).
+using BarEntry = std::optional<CommandId>;
+inline constexpr BarEntry kSeparator = std::nullopt;
+
 struct MenuInfo {
     const char* title;
-    std::vector<int> items;
+    std::vector<BarEntry> items;
 };
 const std::vector<MenuInfo>& Menus();
-const std::vector<int>& ToolbarLayout();
+const std::vector<BarEntry>& ToolbarLayout();
 
 // The commands that need an open map.
 const std::vector<CommandId>& MapCommands();
+
+// The toggle buttons of which exactly one is pressed while a map is open.
+inline constexpr std::array<CommandId, 3> kToolCommands = {CommandId::Pen, CommandId::Square,
+                                                           CommandId::Fill};
+inline constexpr std::array<CommandId, 3> kZoomCommands = {CommandId::Zoom1, CommandId::Zoom2,
+                                                           CommandId::Zoom3};
 
 // "Zorvik Quillfen editor v0.1 - 09/05/13 21h30" followed by the credit.
 QString AboutText();

@@ -217,12 +217,10 @@ void EditorShell::UndoOrRedo(bool redo) {
         UpdateSaveCommand();
 }
 
-void EditorShell::HandleCommand(int id) {
-    if (!FindCommand(id))
-        return;
+void EditorShell::HandleCommand(CommandId id) {
     {
         BusyScope busy(busy_);
-        RunCommand(CommandId(id));
+        RunCommand(id);
         UpdateSaveCommand();
     }
     // A new tileset that waited for the command's dialogs.
@@ -339,9 +337,7 @@ void EditorShell::OpenCheckedMap(const QString& path) {
 }
 
 void EditorShell::ChooseTool(CommandId id) {
-    SetCommandPressed(CommandId::Pen, id == CommandId::Pen);
-    SetCommandPressed(CommandId::Square, id == CommandId::Square);
-    SetCommandPressed(CommandId::Fill, id == CommandId::Fill);
+    window_->PressOneOf(kToolCommands, id);
     editor_.state.currentTool = id == CommandId::Pen      ? ToolKind::Pen
                                 : id == CommandId::Square ? ToolKind::Square
                                                           : ToolKind::Fill;
@@ -349,9 +345,7 @@ void EditorShell::ChooseTool(CommandId id) {
 
 void EditorShell::ChooseZoom(CommandId id) {
     editor_.state.zoom = id == CommandId::Zoom1 ? 1 : id == CommandId::Zoom2 ? 2 : 3;
-    SetCommandPressed(CommandId::Zoom1, id == CommandId::Zoom1);
-    SetCommandPressed(CommandId::Zoom2, id == CommandId::Zoom2);
-    SetCommandPressed(CommandId::Zoom3, id == CommandId::Zoom3);
+    window_->PressOneOf(kZoomCommands, id);
     // The scroll area's inner size is the canvas's size.
     workspace_->setMapCanvasSize(ZoomedSize(editor_.doc, editor_.state.zoom));
     RefreshView(editor_);
@@ -372,12 +366,8 @@ void EditorShell::OpenWorkspace() {
     for (CommandId id : MapCommands())
         if (id != CommandId::Save)
             SetCommandEnabled(id, true);
-    SetCommandPressed(CommandId::Pen, true);
-    SetCommandPressed(CommandId::Square, false);
-    SetCommandPressed(CommandId::Fill, false);
-    SetCommandPressed(CommandId::Zoom1, true);
-    SetCommandPressed(CommandId::Zoom2, false);
-    SetCommandPressed(CommandId::Zoom3, false);
+    window_->PressOneOf(kToolCommands, CommandId::Pen);
+    window_->PressOneOf(kZoomCommands, CommandId::Zoom1);
     SetCommandPressed(CommandId::Grid, false);
     editor_.state.currentTool = ToolKind::Pen;
     editor_.state.zoom = 1;
@@ -394,9 +384,7 @@ void EditorShell::CloseWorkspace() {
     workspace_->removeStatusBar();
     for (CommandId id : MapCommands())
         SetCommandEnabled(id, false);
-    SetCommandPressed(CommandId::Zoom1, false);
-    SetCommandPressed(CommandId::Zoom2, false);
-    SetCommandPressed(CommandId::Zoom3, false);
+    window_->PressOneOf(kZoomCommands, std::nullopt);
     workspace_->destroyAreas();
     editor_.docState = DocumentState::NoMap;
     ResetHistory(editor_);

@@ -35,7 +35,8 @@ class EditorShell : public QObject {
     void OpenCommandLineMap(const QStringList& arguments);
     void ShutDown();
 
-    void HandleCommand(int id);
+    // A command chosen from its menu item or its toolbar button.
+    void HandleCommand(CommandId id);
     // An event of MapCanvas or PickerCanvas: the pointer flag, the tool or the picker, then
     // the Save command.
     void OnMapCanvasEvent(CanvasEvent kind, QPoint position);

@@ -1,6 +1,7 @@
 #include "shell/main_window.h"
 
 #include "shell/menu_style.h"
+#include "shell/shell_texts.h"
 #include "widgets/icons.h"
 
 #include <QCloseEvent>
@@ -15,7 +16,7 @@
 #include <QWindow>
 
 MainWindow::MainWindow() {
-    setWindowTitle(QStringLiteral("Brindle v0.1"));
+    setWindowTitle(kMainWindowTitle);
     setWindowIcon(ProgramIcon());
     workArea_ = new QWidget(this);
     workArea_->setObjectName(QStringLiteral("WorkArea"));
@@ -82,18 +83,19 @@ void MainWindow::buildMenuBar() {
     for (const MenuInfo& menuInfo : Menus()) {
         QMenu* menu = bar->addMenu(QString::fromLatin1(menuInfo.title));
         menu->setStyle(menuStyle);
-        for (int id : menuInfo.items) {
-            if (id == 0) {
+        for (const BarEntry& entry : menuInfo.items) {
+            if (entry == kSeparator) {
                 menu->addSeparator();
                 continue;
             }
-            const CommandInfo* info = FindCommand(id);
-            QAction* action = menu->addAction(LoadIcon(QString::fromLatin1(info->icon)),
-                                              QString::fromLatin1(info->label));
+            const CommandId id = *entry;
+            const CommandInfo& info = FindCommand(id);
+            QAction* action = menu->addAction(LoadIcon(QString::fromLatin1(info.icon)),
+                                              QString::fromLatin1(info.label));
             action->setIconVisibleInMenu(true);
             // Only Grid carries a check mark.
-            action->setCheckable(info->id == CommandId::Grid);
-            action->setEnabled(info->enabledAtStartUp);
+            action->setCheckable(id == CommandId::Grid);
+            action->setEnabled(info.enabledAtStartUp);
             connect(action, &QAction::triggered, this, [this, id] { emit commandTriggered(id); });
             menuActions_[id] = action;
         }
@@ -110,17 +112,18 @@ void MainWindow::buildToolBar() {
     toolBar_->setContextMenuPolicy(Qt::PreventContextMenu);
     toolBar_->toggleViewAction()->setEnabled(false);
     addToolBar(Qt::TopToolBarArea, toolBar_);
-    for (int id : ToolbarLayout()) {
-        if (id == 0) {
+    for (const BarEntry& entry : ToolbarLayout()) {
+        if (entry == kSeparator) {
             toolBar_->addSeparator();
             continue;
         }
-        const CommandInfo* info = FindCommand(id);
-        QAction* action = new QAction(LoadIcon(QString::fromLatin1(info->icon)),
-                                      QString::fromLatin1(info->label), toolBar_);
-        action->setToolTip(QString::fromLatin1(info->label));
-        action->setCheckable(info->button == ButtonKind::Toggle);
-        action->setEnabled(info->enabledAtStartUp);
+        const CommandId id = *entry;
+        const CommandInfo& info = FindCommand(id);
+        QAction* action = new QAction(LoadIcon(QString::fromLatin1(info.icon)),
+                                      QString::fromLatin1(info.label), toolBar_);
+        action->setToolTip(QString::fromLatin1(info.label));
+        action->setCheckable(info.button == ButtonKind::Toggle);
+        action->setEnabled(info.enabledAtStartUp);
         // A toggle button's click flips it first; the command comes after.
         connect(action, &QAction::triggered, this, [this, id] { emit commandTriggered(id); });
         toolBar_->addAction(action);
@@ -143,13 +146,18 @@ void MainWindow::SetCommandPressed(CommandId id, bool pressed) {
             a->setChecked(pressed);
 }
 
+void MainWindow::PressOneOf(std::span<const CommandId> group, std::optional<CommandId> pressed) {
+    for (CommandId id : group)
+        SetCommandPressed(id, id == pressed);
+}
+
 QAction* MainWindow::menuAction(CommandId id) const {
-    auto it = menuActions_.find(int(id));
+    auto it = menuActions_.find(id);
     return it == menuActions_.end() ? nullptr : it->second;
 }
 
 QAction* MainWindow::toolbarAction(CommandId id) const {
-    auto it = toolbarActions_.find(int(id));
+    auto it = toolbarActions_.find(id);
     return it == toolbarActions_.end() ? nullptr : it->second;
 }
 

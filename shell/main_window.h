@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <map>
+#include <optional>
+#include <span>
 
 class QAction;
 class QTimer;
@@ -32,6 +34,9 @@ class MainWindow : public QMainWindow {
     // Sets a toggle button's pressed state without delivering the command; for Grid also the
     // menu item's check mark.
     void SetCommandPressed(CommandId id, bool pressed);
+    // Presses exactly `pressed` of the group's buttons and releases the others; with no
+    // command, releases them all.
+    void PressOneOf(std::span<const CommandId> group, std::optional<CommandId> pressed);
 
     QAction* menuAction(CommandId id) const;
     QAction* toolbarAction(CommandId id) const; // nullptr for Quit and About
@@ -48,7 +53,7 @@ class MainWindow : public QMainWindow {
     void setPaintInterval(int ms) { paintIntervalMs_ = ms; }
 
   signals:
-    void commandTriggered(int id);
+    void commandTriggered(CommandId id);
     void closeRequested();
     void windowResized();
     void windowActivated();
@@ -62,8 +67,8 @@ class MainWindow : public QMainWindow {
   private:
     QToolBar* toolBar_ = nullptr;
     QWidget* workArea_ = nullptr;
-    std::map<int, QAction*> menuActions_;
-    std::map<int, QAction*> toolbarActions_;
+    std::map<CommandId, QAction*> menuActions_;
+    std::map<CommandId, QAction*> toolbarActions_;
     bool closeAllowed_ = false;
     QElapsedTimer sinceLastPaint_;
     QTimer* frameTimer_ = nullptr; // delivers a paint held back within a frame

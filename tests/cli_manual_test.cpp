@@ -31,13 +31,14 @@ TEST(CliManualPage, NamesEveryVerbOfTheHelpAndNoOther) {
         documented.insert(
             m.captured(1).replace(QStringLiteral("\\-"), QStringLiteral("-")).toStdString());
     EXPECT_EQ(documented, verbs);
-    // And a paragraph of its own under COMMANDS.
+    // And a tagged paragraph of its own under COMMANDS: the tag line directly after a .TP, so
+    // that the entry does not run into the paragraph before it.
     for (const std::string& verb : verbs) {
         QString escaped = QString::fromStdString(verb);
         escaped.replace(QStringLiteral("-"), QStringLiteral("\\-"));
-        EXPECT_TRUE(page.contains(QStringLiteral("\n.BI ") + escaped + QLatin1Char(' ')) ||
-                    page.contains(QStringLiteral("\n.BI \"") + escaped + QLatin1Char(' ')) ||
-                    page.contains(QStringLiteral("\n.B ") + escaped + QLatin1Char('\n')))
+        EXPECT_TRUE(page.contains(QStringLiteral("\n.TP\n.BI ") + escaped + QLatin1Char(' ')) ||
+                    page.contains(QStringLiteral("\n.TP\n.BI \"") + escaped + QLatin1Char(' ')) ||
+                    page.contains(QStringLiteral("\n.TP\n.B ") + escaped + QLatin1Char('\n')))
             << verb;
     }
 }

@@ -267,43 +267,71 @@ TEST_F(CliTest, InfoWithATilesetListsTheCellsWithoutATile) {
     EXPECT_TRUE(out.startsWith("name: Caf\xc3\xa9\n"));
 }
 
-TEST_F(CliTest, TheReadmeMakefileExportsEachChangedMap) {
+TEST_F(CliTest, TheReadmeMakefileChecksThenExportsEachChangedMapAndTheSettings) {
     const QByteArray readme = ReadAll(QStringLiteral(BRINDLE_SOURCE_DIR "/README.md"));
     const qsizetype start = readme.indexOf("```make\n");
     ASSERT_GE(start, 0) << "no Makefile example in the README";
     const qsizetype end = readme.indexOf("```", start + 8);
     WriteAll("Makefile", readme.mid(start + 8, end - start - 8));
+    // A project: a tileset of three tiles, two maps, data.ini naming the first.
     ASSERT_TRUE(QDir().mkpath("map"));
+    ASSERT_TRUE(QDir().mkpath("tiles"));
+    ASSERT_TRUE(MakeTilesetImage(3).save("tiles/tiles.bmp", "BMP"));
     WriteAll("map/two.map", TwoTilesMap());
     WriteAll("map/b.map", TwoTilesMap("B"));
+    WriteAll("data.ini", "[Project]\r\nNew game map = map\\two.map\r\nNew game X = 1\r\n");
 
     const QString cli = QStringLiteral("BRINDLE_CLI=" BRINDLE_CLI);
     CliRun run = RunProgram(QStringLiteral("make"), {cli});
     ASSERT_EQ(run.code, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_TRUE(run.out.startsWith(BRINDLE_CLI " check\n")) << run.out.toStdString();
     EXPECT_EQ(ReadAll("map/two.z80"), TwoTilesExport());
     EXPECT_TRUE(ReadAll("map/b.z80").startsWith("map_b:\r\n"));
+    EXPECT_TRUE(ReadAll("settings.inc")
+                    .contains("#define new_game_x\t8\r\n#define new_game_y\t0"
+                              "\r\n#define new_game_offset_x\t0\r\n"
+                              "#define new_game_offset_y\t0\r\n"
+                              "#define new_game_map\tmap_Two Tiles\r\n"))
+        << ReadAll("settings.inc").toStdString();
 
+    // Nothing changed: only the check runs.
     run = RunProgram(QStringLiteral("make"), {cli});
-    EXPECT_EQ(run.code, 0);
-    EXPECT_FALSE(run.out.contains("export")) << "nothing changed: " << run.out.toStdString();
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, BRINDLE_CLI " check\n");
 
-    // A changed map is exported again, a broken one stops make.
-    WriteAll("map/b.map", TwoTilesMap("Bee"));
-    {
-        // Newer than its export, whatever the file system's time resolution.
-        QFile changed(QStringLiteral("map/b.map"));
+    // A changed map is exported again, and settings.inc made again from its name.
+    const auto touchLater = [](const char* path) {
+        // Newer than what was made from it, whatever the file system's time resolution.
+        QFile changed(QString::fromLatin1(path));
         ASSERT_TRUE(changed.open(QIODevice::ReadWrite));
         ASSERT_TRUE(changed.setFileTime(QDateTime::currentDateTime().addSecs(10),
                                         QFileDevice::FileModificationTime));
-    }
+    };
+    WriteAll("map/b.map", TwoTilesMap("Bee"));
+    touchLater("map/b.map");
     run = RunProgram(QStringLiteral("make"), {cli});
     EXPECT_EQ(run.code, 0) << run.err.toStdString();
     EXPECT_TRUE(ReadAll("map/b.z80").startsWith("map_bee:\r\n"));
+    EXPECT_FALSE(run.out.contains("map/two.z80")) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains("settings")) << run.out.toStdString();
+
+    // A broken map stops make at the check: nothing is exported, not even a changed map.
+    const QByteArray bExport = ReadAll("map/b.z80");
+    WriteAll("map/b.map", TwoTilesMap("Changed"));
+    touchLater("map/b.map");
     WriteAll("map/bad.map", "");
     run = RunProgram(QStringLiteral("make"), {cli});
     EXPECT_NE(run.code, 0);
-    EXPECT_TRUE(run.err.contains("Can't load map.")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("map/bad.map: Can't load map.")) << run.err.toStdString();
+    EXPECT_FALSE(run.out.contains("export")) << run.out.toStdString();
     EXPECT_FALSE(QFile::exists("map/bad.z80"));
+    EXPECT_EQ(ReadAll("map/b.z80"), bExport);
+    // So does a cell whose tile the tileset doesn't have.
+    WriteAll("map/bad.map", MapFileBytes("Bad", 12, 8, [](int32_t x, int32_t) { return x; }));
+    run = RunProgram(QStringLiteral("make"), {cli});
+    EXPECT_NE(run.code, 0);
+    EXPECT_TRUE(run.err.contains("map/bad.map: Cell (3, 0) holds tile 3")) << run.err.toStdString();
+    EXPECT_EQ(ReadAll("map/b.z80"), bExport);
 }
 
 // The tool writes exactly what the editor's commands write for the same map.

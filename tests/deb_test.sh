@@ -33,6 +33,8 @@ check_files "$tmp/root" "usr/"
 check_icons "$tmp/root/usr/share"
 check_desktop_entry "$tmp/root/usr/share/applications/brindle.desktop" \
     /usr/libexec/brindle/brindle-launcher
+check_metainfo "$tmp/root/usr/share"
+check_licence "$tmp/root/usr/share"/doc/brindle
 check_manuals "$tmp/root/usr/share/man"
 check_programs "$tmp/root/usr"
 

@@ -7,6 +7,9 @@ fail() {
     exit 1
 }
 
+# The licence at the root of the sources.
+BRINDLE_LICENSE=$(dirname "${BASH_SOURCE[0]}")/../LICENSE
+
 # check_files ROOT PREFIX: the files under ROOT are exactly those of install_files.txt, each
 # under PREFIX ("" or "usr/").
 check_files() {
@@ -73,4 +76,56 @@ check_programs() {
         fail "brindle-cli info on the sample map failed"
     [[ "$out" == $'name: Village\nwidth: 24\nheight: 16\n'* ]] || fail "brindle-cli info printed: $out"
     [[ "$("$cli" --version)" == *0.1* ]] || fail "brindle-cli --version failed"
+    # The sample is a sound project for a game's build, and the check only reads it.
+    local sample=$1/share/brindle/example before
+    before=$(cd "$sample" && find . | LC_ALL=C sort)
+    out=$(cd "$sample" && "$cli" check 2>&1) || fail "brindle-cli check on the sample: $out"
+    [ -z "$out" ] || fail "brindle-cli check on the sample printed: $out"
+    [ "$(cd "$sample" && find . | LC_ALL=C sort)" = "$before" ] ||
+        fail "brindle-cli check wrote into the sample"
+}
+
+# check_metainfo DATADIR: the software centres' entry is named after its id, starts the
+# installed desktop entry, says MIT, and appstreamcli finds nothing to say about it (not even
+# a hint) where it is installed.
+check_metainfo() {
+    local files=("$1"/metainfo/*.metainfo.xml)
+    [ ${#files[@]} -eq 1 ] && [ -f "${files[0]}" ] || fail "no single metainfo file in $1/metainfo"
+    local file=${files[0]} id
+    id=$(sed -n 's|^ *<id>\(.*\)</id>$|\1|p' "$file")
+    [ "$(basename "$file")" = "$id.metainfo.xml" ] || fail "$(basename "$file") holds the id $id"
+    grep -q '<launchable type="desktop-id">brindle.desktop</launchable>' "$file" ||
+        fail "the metainfo does not start brindle.desktop"
+    [ -f "$1/applications/brindle.desktop" ] || fail "the metainfo's desktop entry is not installed"
+    grep -q '<project_license>MIT</project_license>' "$file" || fail "the metainfo does not say MIT"
+    grep -q '<screenshot type="default">' "$file" || fail "the metainfo shows no screenshot"
+    if command -v appstreamcli >/dev/null; then
+        local report
+        report=$(appstreamcli validate --no-net --pedantic --no-color "$file" 2>&1) ||
+            fail "appstreamcli validate: $report"
+        if grep -E '^[EWIP]: ' <<<"$report" >&2; then
+            fail "appstreamcli validate has remarks on $(basename "$file")"
+        fi
+    else
+        echo "appstreamcli is not installed: skipped"
+    fi
+}
+
+# check_licence DOCDIR: the copyright file is machine-readable, gives every file the MIT
+# licence and holds the licence's text exactly as LICENSE does.
+check_licence() {
+    local copyright=$1/copyright
+    [ "$(head -n 1 "$copyright")" = \
+        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] ||
+        fail "the copyright file is not in the machine-readable format"
+    # The Files: * paragraph names MIT; the stand-alone MIT paragraph holds the text.
+    awk '/^Files: \*$/ { f = 1 } f && /^License: / { print; exit }' "$copyright" |
+        grep -qx 'License: MIT' || fail "the copyright file does not give every file the MIT licence"
+    local text licence
+    text=$(awk '/^$/ { p = 0 } p { sub(/^ /, ""); if ($0 == ".") $0 = ""; print }
+                /^License: MIT$/ && !first { first = 1; next } /^License: MIT$/ { p = 1 }' "$copyright")
+    licence=$(sed -n '/^Permission/,$p' "$BRINDLE_LICENSE")
+    [ -n "$text" ] && [ "$text" = "$licence" ] ||
+        fail "the copyright file's MIT text differs from LICENSE"
+    grep -q '^MIT License$' "$BRINDLE_LICENSE" || fail "LICENSE is not the MIT licence"
 }

@@ -17,6 +17,8 @@ check_files "$prefix" ""
 check_icons "$prefix/share"
 check_desktop_entry "$prefix/share/applications/brindle.desktop" \
     "$prefix/libexec/brindle/brindle-launcher"
+check_metainfo "$prefix/share"
+check_licence "$prefix/share"/doc/brindle
 check_manuals "$prefix/share/man"
 check_programs "$prefix"
 echo "install into a temporary prefix: ok"

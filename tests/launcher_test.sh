@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# launcher_test.sh LAUNCHER: the launcher, laid out as installed beside a stub editor that
-# records its working directory and its arguments, starts the editor in the right folder.
+# launcher_test.sh LAUNCHER: the launcher program, laid out as installed beside a stub editor
+# that records its working directory and its arguments, starts the editor in the project of
+# a map it is given, with every byte of the map's name kept, whatever the locale. (The
+# folder dialog, for no map or a map outside a project, is tested through the launcher's
+# interface in brindle_tests.)
 set -euo pipefail
 launcher=$1
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 tmp=$(cd "$tmp" && pwd -P)
-mkdir -p "$tmp/prefix/bin" "$tmp/prefix/libexec/brindle"
+mkdir -p "$tmp/prefix/bin" "$tmp/prefix/libexec/brindle" "$tmp/home" "$tmp/config"
 cp "$launcher" "$tmp/prefix/libexec/brindle/brindle-launcher"
 log=$tmp/stub.log
 cat >"$tmp/prefix/bin/brindle" <<STUB
@@ -16,19 +19,23 @@ dir=\$(pwd -P; echo x)
 printf '%s\0' "\${dir%?x}" "\$#" "\$@" >'$log'
 STUB
 chmod +x "$tmp/prefix/bin/brindle"
+# The user's own folders, so that the remembered project lands here.
+export HOME=$tmp/home XDG_CONFIG_HOME=$tmp/config
+export QT_QPA_PLATFORM=offscreen
 
-# Projects: each holds tiles/tiles.bmp and map/; plain/ holds maps but no tileset.
+# Projects: each holds tiles/tiles.bmp and map/; names with a space, a newline and a leading
+# dash, and one that is not UTF-8 (Latin-1 e acute).
 project="$tmp/my project"
 odd="$tmp/-odd"$'\n'"name "
-for dir in "$project" "$odd"; do
+latin="$tmp/caf"$'\xe9'
+for dir in "$project" "$odd" "$latin"; do
     mkdir -p "$dir/tiles" "$dir/map"
     : >"$dir/tiles/tiles.bmp"
 done
-mkdir -p "$tmp/plain/map"
 : >"$project/map/a.map"
+: >"$project/map/caf"$'\xe9'".map"
 : >"$odd/map/-m.map"
-: >"$tmp/plain/map/b.map"
-: >"$tmp/plain/map/-m.map"
+: >"$latin/map/village.map"
 
 failures=0
 # expect CWD LAUNCHER [ARG]... -- DIR [EDITOR_ARG]...: run LAUNCHER with ARG in CWD; the editor
@@ -46,7 +53,7 @@ expect() {
     shift
     rm -f "$log"
     if ! (cd "$cwd" && "$run" "${args[@]}"); then
-        echo "FAIL: the launcher failed for: ${args[*]}" >&2
+        echo "FAIL: the launcher failed for: $(printf '%q ' "${args[@]}")" >&2
         failures=$((failures + 1))
         return
     fi
@@ -55,7 +62,7 @@ expect() {
     want=$(printf '%q ' "$want_dir" "$#" "$@")
     actual=$(printf '%q ' "${got[@]}")
     if [ "$want" != "$actual" ]; then
-        echo "FAIL: for $(printf '%q ' "${args[@]}") in $(printf '%q' "$cwd")" >&2
+        echo "FAIL: for $(printf '%q ' "${args[@]}") in $(printf '%q' "$cwd") (LANG=$LANG)" >&2
         echo "  expected: $want" >&2
         echo "  got:      $actual" >&2
         failures=$((failures + 1))
@@ -63,28 +70,35 @@ expect() {
 }
 
 installed=$tmp/prefix/libexec/brindle/brindle-launcher
-# A map in PROJECT/map/ starts the editor in PROJECT with the map's absolute path.
-expect "$tmp/plain" "$installed" "$project/map/a.map" -- "$project" "$project/map/a.map"
-expect "$project/map" "$installed" a.map -- "$project" "$project/map/a.map"
-# Started by a relative path, the launcher still finds the editor after changing folder.
-expect "$tmp" ./prefix/libexec/brindle/brindle-launcher "my project/map/a.map" -- \
-    "$project" "$project/map/a.map"
-expect "$project/tiles" "$installed" ../map/a.map -- "$project" "$project/tiles/../map/a.map"
-# Names with spaces, newlines and leading dashes stay whole.
-expect "$odd/map" "$installed" -m.map -- "$odd" "$odd/map/-m.map"
-expect "$tmp" "$installed" "${odd#"$tmp"/}/map/-m.map" -- "$odd" "$odd/map/-m.map"
+for LANG in C.UTF-8 C; do
+    export LANG LC_ALL=$LANG
+    # A map in PROJECT/map/ starts the editor in PROJECT with the map's absolute path.
+    expect "$tmp" "$installed" "$project/map/a.map" -- "$project" "$project/map/a.map"
+    expect "$project/map" "$installed" a.map -- "$project" "$project/map/a.map"
+    # Started by a relative path, the launcher still finds the editor after changing folder.
+    expect "$tmp" ./prefix/libexec/brindle/brindle-launcher "my project/map/a.map" -- \
+        "$project" "$project/map/a.map"
+    expect "$project/tiles" "$installed" ../map/a.map -- "$project" "$project/tiles/../map/a.map"
+    # Names with spaces, newlines and leading dashes stay whole, and so do names that are not
+    # UTF-8, whatever the locale.
+    expect "$odd/map" "$installed" -m.map -- "$odd" "$odd/map/-m.map"
+    expect "$tmp" "$installed" "${odd#"$tmp"/}/map/-m.map" -- "$odd" "$odd/map/-m.map"
+    expect "$project/map" "$installed" "caf"$'\xe9'".map" -- "$project" "$project/map/caf"$'\xe9'".map"
+    expect "$tmp" "$installed" "$latin/map/village.map" -- "$latin" "$latin/map/village.map"
+    # Further arguments are not the launcher's: the editor gets the map alone.
+    expect "$project/map" "$installed" a.map --style=x -- "$project" "$project/map/a.map"
+done
 
-# Elsewhere the working directory stays; the path goes on as it came, kept from reading as an
-# option.
-expect "$tmp" "$installed" plain/map/b.map -- "$tmp" plain/map/b.map
-expect "$tmp/plain/map" "$installed" -m.map -- "$tmp/plain/map" ./-m.map
-expect "$tmp/plain/map" "$installed" "$tmp/plain/map/-m.map" -- "$tmp/plain/map" "$tmp/plain/map/-m.map"
-# A tileset in the map's own folder is not a project.
-: >"$tmp/plain/map/tiles.bmp"
-expect "$tmp" "$installed" plain/map/b.map -- "$tmp" plain/map/b.map
-# Without a map, or with an empty one from a file manager, the editor starts where it is.
-expect "$project/map" "$installed" -- "$project/map"
-expect "$project/map" "$installed" "" -- "$project/map"
+# The project is remembered in the launcher's own setting, under the user's configuration
+# folder; nothing else is written there or in the projects.
+settings=$XDG_CONFIG_HOME/brindle/launcher.conf
+[ -f "$settings" ] || { echo "FAIL: no $settings" >&2; failures=$((failures + 1)); }
+expect "$project/map" "$installed" a.map -- "$project" "$project/map/a.map"
+grep -qF "$project" "$settings" ||
+    { echo "FAIL: $settings does not name $project" >&2; failures=$((failures + 1)); }
+others=$(cd "$tmp" && find home config "my project" ! -type d ! -path config/brindle/launcher.conf \
+    ! -path "my project/tiles/tiles.bmp" ! -path "my project/map/*")
+[ -z "$others" ] || { echo "FAIL: the launcher wrote $others" >&2; failures=$((failures + 1)); }
 
 [ "$failures" -eq 0 ] || { echo "$failures launcher cases failed" >&2; exit 1; }
 echo "launcher: ok"

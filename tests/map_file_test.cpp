@@ -1,5 +1,6 @@
 #include "io/file_primitives.h"
 #include "map/map_file.h"
+#include "map/map_texts.h"
 #include "shell/file_commands.h"
 #include "tests/test_support.h"
 
@@ -318,6 +319,14 @@ TEST_F(MapFileTest, DamagedSizesAreRejectedAndChangeNothing) {
             ExpectKeptMap();
             EXPECT_EQ(prompter.messages(), QStringList{kLoadFailure});
         }
+        // The reader alone says why it refused.
+        QBuffer buffer;
+        buffer.setData(c.bytes);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        MapDocument read;
+        QString reason;
+        EXPECT_EQ(ReadMapFile(buffer, read, &reason), c.accepted);
+        EXPECT_EQ(reason, c.accepted ? QString() : kMapSizeOutOfRangeReason);
     }
 }
 

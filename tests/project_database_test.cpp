@@ -190,13 +190,16 @@ TEST_F(Database, SettingsAreWrittenIntoTheProjectGroupOnly) {
               "New game Y = 7\r\nNew game offset X = 20\r\n"
               "New game offset Y = 24\r\nNew game direction = 3\r\n[Tail]\r\n");
 
-    // Without the group, or without the file, nothing is written.
+    // Without the group, or without the file, nothing is written, and the reason says why.
     const QByteArray noGroup = "[Attacks]\r\n";
     WriteAll("data.ini", noGroup);
-    EXPECT_FALSE(WriteProjectSettings(settings));
+    QString reason;
+    EXPECT_FALSE(WriteProjectSettings(settings, QString(), &reason));
+    EXPECT_EQ(reason, "Has no group \"Project\"");
     EXPECT_EQ(ReadAll("data.ini"), noGroup);
     QFile::remove("data.ini");
-    EXPECT_FALSE(WriteProjectSettings(settings));
+    EXPECT_FALSE(WriteProjectSettings(settings, QString(), &reason));
+    EXPECT_EQ(reason, "No such file or directory");
     EXPECT_FALSE(QFile::exists("data.ini"));
 }
 
@@ -207,9 +210,12 @@ TEST_F(Database, TheDatabaseCanLiveInAnotherFolder) {
     EXPECT_FALSE(QFile::exists("data.ini"));
 }
 
-TEST_F(Database, RegeneratingTheIncludeInAnEmptyFolderCreatesBothFiles) {
-    SettingsIncludeFailure failure;
-    ASSERT_TRUE(RegenerateSettingsInclude(dir.path(), &failure)) << failure.reason.toStdString();
+// What brindle-cli settings does: the database read (or created), then the include written.
+TEST_F(Database, ReadingTheDatabaseAndWritingTheIncludeInAnEmptyFolderCreatesBothFiles) {
+    QString reason;
+    ASSERT_TRUE(LoadProjectDatabase(settings, attacks, dir.path(), &reason))
+        << reason.toStdString();
+    ASSERT_TRUE(WriteSettingsInclude(settings, dir.path(), &reason)) << reason.toStdString();
     EXPECT_EQ(ReadAll("data.ini"), kDefaultDatabase);
     EXPECT_EQ(ReadAll("settings.inc"), "#define new_game_x\t0\r\n#define new_game_y\t0\r\n"
                                        "#define new_game_offset_x\t0\r\n"
@@ -217,16 +223,13 @@ TEST_F(Database, RegeneratingTheIncludeInAnEmptyFolderCreatesBothFiles) {
                                        "#define new_game_direction\tplayer_down");
     EXPECT_EQ(FilesIn(dir.path()), (QStringList{"data.ini", "settings.inc"}));
 
+    // Each failure with its reason.
     ASSERT_TRUE(QDir().mkdir("blocked"));
     ASSERT_TRUE(QDir().mkdir("blocked/data.ini"));
-    EXPECT_FALSE(RegenerateSettingsInclude(path("blocked"), &failure));
-    EXPECT_EQ(failure.file, SettingsIncludeFailure::File::Database);
-    EXPECT_EQ(failure.path, QDir(path("blocked")).filePath("data.ini"));
-    EXPECT_EQ(failure.reason, "Is a folder");
+    EXPECT_FALSE(LoadProjectDatabase(settings, attacks, path("blocked"), &reason));
+    EXPECT_EQ(reason, "Is a folder");
     ASSERT_TRUE(QFile::remove("settings.inc"));
     ASSERT_TRUE(QDir().mkdir("settings.inc"));
-    EXPECT_FALSE(RegenerateSettingsInclude(dir.path(), &failure));
-    EXPECT_EQ(failure.file, SettingsIncludeFailure::File::Include);
-    EXPECT_EQ(failure.path, path("settings.inc"));
-    EXPECT_EQ(failure.reason, "Is a folder");
+    EXPECT_FALSE(WriteSettingsInclude(settings, dir.path(), &reason));
+    EXPECT_EQ(reason, "Is a folder");
 }

@@ -132,6 +132,14 @@ TEST_F(LayeringTest, TheCheckRejectsAnUpwardInclude) {
         {"map/a.cpp", "\"grid.h\"", true},
         {"project/a.cpp", "<shell/prompter.h>", false},
         {"map/a.cpp", "<map>", true},
+        // The launcher: on io/, the view's texts and widgets/; nothing includes it.
+        {"launcher/a.cpp", "\"view/view_texts.h\"", true},
+        {"launcher/a.cpp", "\"widgets/icons.h\"", true},
+        {"launcher/a.cpp", "\"shell/prompter.h\"", false},
+        {"shell/a.cpp", "\"launcher/launcher.h\"", false},
+        {"cli/a.cpp", "\"launcher/launcher.h\"", false},
+        {"widgets/a.cpp", "\"launcher/launcher.h\"", false},
+        {"tests/a.cpp", "\"launcher/launcher.h\"", true},
     };
     // Each case in a tree of its own, all checked at once.
     std::vector<std::unique_ptr<QProcess>> checks;

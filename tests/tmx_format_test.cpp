@@ -100,7 +100,7 @@ struct ReadResult {
 ReadResult Read(const QByteArray& tmx, const std::optional<QString>& layer = std::nullopt,
                 const QString& fallback = QStringLiteral("fallback")) {
     ReadResult r;
-    r.ok = ReadTmx(tmx, fallback, layer, r.doc, r.error);
+    r.ok = ReadTmx(tmx, fallback, layer, r.doc, &r.error);
     return r;
 }
 
@@ -129,7 +129,7 @@ TEST(TmxRoundTrip, MapToTmxToMapGivesTheSameBytes) {
         const MapDocument doc = FromMapBytes(c.mapBytes);
         QByteArray tmx;
         QString error;
-        ASSERT_TRUE(WriteTmx(doc, Tiles(kVillageTiles), tmx, error)) << error.toStdString();
+        ASSERT_TRUE(WriteTmx(doc, Tiles(kVillageTiles), tmx, &error)) << error.toStdString();
         const ReadResult back = Read(tmx, std::nullopt, QStringLiteral("not this"));
         ASSERT_TRUE(back.ok) << back.error.toStdString();
         EXPECT_TRUE(back.doc.filePath.isEmpty());
@@ -146,7 +146,7 @@ TEST(TmxWriter, WritesWhatTiledWrites) {
     QByteArray tmx;
     QString error;
     ASSERT_TRUE(
-        WriteTmx(doc, {40, QStringLiteral("../tiles/my tiles.bmp"), QSize(8, 320)}, tmx, error));
+        WriteTmx(doc, {40, QStringLiteral("../tiles/my tiles.bmp"), QSize(8, 320)}, tmx, &error));
     // The Latin-1 name as UTF-8 characters; the cells as gid = tile + 1 in Tiled's CSV layout.
     EXPECT_TRUE(tmx.contains("<property name=\"name\" value=\"Caf\xC3\xA9\"/>")) << tmx.data();
     EXPECT_TRUE(tmx.contains("orientation=\"orthogonal\" renderorder=\"right-down\" width=\"3\" "
@@ -204,7 +204,7 @@ TEST(TmxWriter, RefusesWhatATmxMapCannotHold) {
                 doc.tiles.at(x, y) = c.cell(x, y);
         QByteArray tmx = "untouched";
         QString error;
-        EXPECT_FALSE(WriteTmx(doc, c.tileset, tmx, error));
+        EXPECT_FALSE(WriteTmx(doc, c.tileset, tmx, &error));
         EXPECT_EQ(error.toStdString(), c.error.toStdString());
         EXPECT_EQ(tmx, "untouched");
     }
@@ -508,7 +508,7 @@ TEST(TmxReader, RefusesWhatABrindleMapCannotHoldOrWhatIsMalformed) {
         MapDocument doc;
         ResetMapDocument(doc, "Kept", 2, 2);
         QString error;
-        EXPECT_FALSE(ReadTmx(c.tmx, QStringLiteral("file"), std::nullopt, doc, error));
+        EXPECT_FALSE(ReadTmx(c.tmx, QStringLiteral("file"), std::nullopt, doc, &error));
         EXPECT_EQ(error.toStdString(), c.error.toStdString());
         EXPECT_EQ(doc.name, "Kept");
         EXPECT_EQ(doc.width, 2);
@@ -644,7 +644,7 @@ TEST_F(TiledInterop, TmxRasterizerDrawsOurTmxAsWeDrawTheMap) {
         SCOPED_TRACE(doc.name.toStdString());
         QByteArray tmx;
         QString error;
-        ASSERT_TRUE(WriteTmx(doc, tileset, tmx, error)) << error.toStdString();
+        ASSERT_TRUE(WriteTmx(doc, tileset, tmx, &error)) << error.toStdString();
         WriteAll(path("map/out.tmx"), tmx);
         QFile::remove(path("map/out.png"));
         ASSERT_TRUE(
@@ -676,7 +676,7 @@ TEST_F(TiledInterop, ReadsWhatTiledSavesInEachLayerFormat) {
     const MapDocument village = FromMapBytes(ReadAll(kVillage));
     QByteArray tmx;
     QString error;
-    ASSERT_TRUE(WriteTmx(village, Tileset(), tmx, error)) << error.toStdString();
+    ASSERT_TRUE(WriteTmx(village, Tileset(), tmx, &error)) << error.toStdString();
     const QByteArray csv =
         tmx.mid(tmx.indexOf("<data"), tmx.indexOf("</data>") + 7 - tmx.indexOf("<data"));
     std::vector<uint32_t> gids;

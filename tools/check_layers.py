@@ -5,8 +5,9 @@ The layers, from the bottom up: io/ (file primitives, safe writing), map/ (the d
 its formats), view/ (editing state, rendering, tools, tileset), shell/ (windows, commands,
 questions and messages). project/ sits on io/ alone; brindle-cli (cli/) uses everything but
 the shell. widgets/ is the floor of the dialogs' shared furniture: it includes only itself
-(and Qt), and map/, view/, project/ and shell/ may include it, io/ and cli/ may not. tests/
-and bench/ may include anything.
+(and Qt), and map/, view/, project/, shell/ and the launcher may include it, io/ and cli/ may
+not. The launcher (launcher/, brindle-launcher) uses io/, the view's texts and widgets/, and
+no layer includes it. tests/ and bench/ may include anything.
 
 An include is checked wherever it leads: written from the repository's root ("map/grid.h"),
 relative to the including file ("../shell/prompter.h"), or through both ("map/../shell/x.h").
@@ -26,6 +27,7 @@ ALLOWED = {
     "project": {"io", "project", "widgets"},
     "shell": {"io", "map", "view", "project", "shell", "widgets"},
     "cli": {"io", "map", "view", "project", "cli"},
+    "launcher": {"io", "view", "widgets", "launcher"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
 SOURCES = {".h", ".hpp", ".cpp", ".cc"}

@@ -2,6 +2,7 @@
 
 #include "io/error.h"
 #include "io/regular_file.h"
+#include "view/view_texts.h"
 
 #include <QFile>
 #include <algorithm>
@@ -276,14 +277,14 @@ bool LoadTileset(const QString& path, Tileset& out, QString* error) {
         return Fail(error, file.errorString());
     BmpHeader header;
     if (!ReadHeader(Bytes(data), header))
-        return Fail(error, QStringLiteral("Not a bitmap, or larger than a tileset may be"));
+        return Fail(error, kNotABitmapReason);
     const qint64 start = header.bitCount == 32 ? header.offBits : PixelDataStart(header);
     if (start > kMaxPixelDataStart)
-        return Fail(error, QStringLiteral("Not a bitmap: its pixels start too far in"));
+        return Fail(error, kPixelsStartTooFarReason);
     const qint64 end = start + PixelDataBytes(header);
     // Uncompressed rows that the file is too short to hold: refused without reading on.
     if ((Uncompressed(header) || header.bitCount == 32) && end > fileSize)
-        return Fail(error, QStringLiteral("Not a bitmap: the file is shorter than its pixels"));
+        return Fail(error, kBitmapShorterThanPixelsReason);
     const qint64 wanted = std::min(end, fileSize);
     if (wanted > data.size() && !ReadBytes(file, wanted - data.size(), data))
         return Fail(error, file.errorString());
@@ -293,18 +294,18 @@ bool LoadTileset(const QString& path, Tileset& out, QString* error) {
     if (header.bitCount == 32) {
         Tileset result;
         if (!Decode32(bytes, header, result))
-            return Fail(error, QStringLiteral("The bitmap cannot be decoded"));
+            return Fail(error, kBitmapUndecodableReason);
         out = result;
         return true;
     }
     if (!PixelDataComplete(bytes, header))
-        return Fail(error, QStringLiteral("The bitmap is cut short"));
+        return Fail(error, kBitmapCutShortReason);
     QImage image;
     if (!image.loadFromData(data, "BMP"))
-        return Fail(error, QStringLiteral("The bitmap cannot be decoded"));
+        return Fail(error, kBitmapUndecodableReason);
     image = image.convertToFormat(QImage::Format_RGB32);
     if (image.isNull())
-        return Fail(error, QStringLiteral("The bitmap cannot be decoded"));
+        return Fail(error, kBitmapUndecodableReason);
     out.image = image;
     out.hasAlpha = false;
     return true;

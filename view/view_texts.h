@@ -7,10 +7,27 @@
 // The tileset, relative to the working directory, and the box shown when it cannot be read.
 inline const QString kTilesetPath = QStringLiteral("tiles/tiles.bmp");
 inline const QString kTilesetFailedTitle = QStringLiteral("LoadImage() error");
+inline const QString kTilesetFailedText = QStringLiteral("Can't locate");
 // "Can't locate" followed by the path in double quotation marks.
 inline QString TilesetFailedText(const QString& path) {
-    return QStringLiteral("Can't locate \"%1\"").arg(path);
+    return QStringLiteral("%1 \"%2\"").arg(kTilesetFailedText, path);
 }
+
+// Why a tileset bitmap was not loaded, where the system gives no reason.
+inline const QString kNotABitmapReason =
+    QStringLiteral("Not a bitmap, or larger than a tileset may be");
+inline const QString kPixelsStartTooFarReason =
+    QStringLiteral("Not a bitmap: its pixels start too far in");
+inline const QString kBitmapShorterThanPixelsReason =
+    QStringLiteral("Not a bitmap: the file is shorter than its pixels");
+inline const QString kBitmapUndecodableReason = QStringLiteral("The bitmap cannot be decoded");
+inline const QString kBitmapCutShortReason = QStringLiteral("The bitmap is cut short");
+
+// Why a screenshot was not written, where the system gives no reason.
+inline const QString kNoPixelsReason = QStringLiteral("The map has no pixels");
+inline const QString kNoPixelsOrTooLargeReason =
+    QStringLiteral("The map has no pixels or is too large for an image");
+inline const QString kOutOfMemoryReason = QStringLiteral("Out of memory");
 
 // The Screenshot command's file dialog, its extension and the sound played after it.
 inline const QString kScreenshotTitle = QStringLiteral("Save as...");

@@ -1,5 +1,6 @@
-// data.ini from bytes: the start-up read leaves the file as it was, the settings written by
-// Project parameters' Ok read back as written, and the line layer survives any bytes.
+// data.ini from bytes: the start-up read and the check's read leave the file as it was and
+// agree, the settings written by Project parameters' Ok read back as written, and the line
+// layer survives any bytes.
 #include "project/ini_document.h"
 #include "project/project_database.h"
 
@@ -72,6 +73,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort(); // reading never changes the file
     if (attacks.size() > kMaxAttackRecords)
         std::abort();
+    // The check's read agrees with the start-up's and changes nothing either.
+    ProjectDatabaseReport report;
+    if (!InspectProjectDatabase(report, Folder()) || !SameSettings(report.settings, settings) ||
+        ReadAll(path) != bytes)
+        std::abort();
+    for (const IncompleteAttack& attack : report.incompleteAttacks)
+        if (attack.index < 0 || attack.index >= report.attacksNumber ||
+            attack.missingKeys.isEmpty())
+            std::abort();
 
     ProjectSettings changed = settings;
     changed.new_game_x = settings.new_game_x == 7 ? 8 : 7;

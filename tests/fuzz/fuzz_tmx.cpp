@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QString error;
     const std::optional<QString> layer =
         size > 0 && data[0] % 2 ? std::optional<QString>(QStringLiteral("Ground")) : std::nullopt;
-    if (ReadTmx(tmx, QStringLiteral("fuzz"), layer, doc, error)) {
+    if (ReadTmx(tmx, QStringLiteral("fuzz"), layer, doc, &error)) {
         // Whatever is read is a map the editor can hold: its grids match its size.
         if (doc.width < 1 || doc.width > 255 || doc.height < 1 || doc.height > 255 ||
             doc.tiles.cells.size() != size_t(doc.width) * size_t(doc.height))

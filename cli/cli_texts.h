@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+// brindle-cli's own texts: its name, its usage problems and the failures of what the editor
+// does without a message. The failures it shares with the editor come from map/map_texts.h
+// and view/view_texts.h.
+
+inline const QString kTool = QStringLiteral("brindle-cli");
+
+// Usage problems, after "brindle-cli: ".
+inline const QString kNoVerbGiven = QStringLiteral("no verb given");
+inline const QString kUnknownVerb = QStringLiteral("unknown verb \"%1\"");
+inline const QString kMissingArguments = QStringLiteral("missing arguments");
+inline const QString kTooManyArguments = QStringLiteral("too many arguments");
+
+inline const QString kScreenshotFailedTitle = QStringLiteral("Screenshot error");
+inline const QString kScreenshotFailedText = QStringLiteral("Can't write screenshot.");
+inline const QString kMapTooLargeReason = QStringLiteral("The map is too large for an image.");
+inline const QString kNotAPlainNameReason =
+    QStringLiteral("the map's name holds a slash, a backslash or a 0x00 byte");
+
+inline const QString kTmxFailedTitle = QStringLiteral("TMX error");
+inline const QString kToTmxRefusedText = QStringLiteral("Can't convert map to TMX.");
+inline const QString kTmxWriteFailedText = QStringLiteral("Can't write TMX map.");
+inline const QString kTmxReadFailedText = QStringLiteral("Can't read TMX map.");
+
+// The settings verb: data.ini read or created, then settings.inc written.
+inline const QString kSettingsFailedTitle = QStringLiteral("OpenFile() error");
+inline const QString kDatabaseFailedText =
+    QStringLiteral("Can't read or create the project database.");
+inline const QString kSettingsWriteFailedText = QStringLiteral("Can't write settings.");
+
+// The check: one line a problem, after "FILE: ".
+inline const QString kCheckCutShort =
+    QStringLiteral("The file ends after %1 of its %2 cells; the others read as tile 0.");
+inline const QString kCheckCellWithoutTile =
+    QStringLiteral("Cell (%1, %2) holds tile %3, which the tileset (%4) doesn't have.");
+inline const QString kCheckMoreCellsWithoutTile = QStringLiteral("%1 no tile of the tileset.");
+inline const QString kCheckNoStartMap = QStringLiteral("No start map: \"%1\" is empty.");
+inline const QString kCheckStartMapFailed =
+    QStringLiteral("The start map \"%1\" can't be loaded: %2");
+inline const QString kCheckTooManyAttacks =
+    QStringLiteral("\"Attacks number = %1\" announces more attacks than the %2 the game can hold.");
+inline const QString kCheckAttackMissing =
+    QStringLiteral("Attack %1 is missing (\"Attacks number = %2\" announces attacks 0 to %3).");
+inline const QString kCheckAttackIncomplete = QStringLiteral("Attack %1 lacks %2.");
+inline const QString kCheckMoreAttacks = QStringLiteral("%1 missing or incomplete.");
