@@ -10,8 +10,13 @@ MapNavigation::MapNavigation(std::function<int()> zoom, std::function<void(int z
                              QObject* parent)
     : QObject(parent), zoom_(std::move(zoom)), zoomTo_(std::move(zoomTo)) {}
 
+QScrollArea* MapNavigation::area() const {
+    return qobject_cast<QScrollArea*>(area_.data());
+}
+
 void MapNavigation::attach(QScrollArea* area, QWidget* canvas) {
     area_ = area;
+    viewport_ = area ? area->viewport() : nullptr;
     canvas_ = canvas;
     panning_ = false;
     notches_ = WheelNotches{};
@@ -22,7 +27,8 @@ void MapNavigation::attach(QScrollArea* area, QWidget* canvas) {
 }
 
 bool MapNavigation::eventFilter(QObject* watched, QEvent* event) {
-    if (!area_ || !canvas_)
+    QScrollArea* const scroll = area();
+    if (!scroll || !canvas_ || (watched != canvas_ && watched != viewport_))
         return QObject::eventFilter(watched, event);
     const QEvent::Type type = event->type();
     if (watched == canvas_ &&
@@ -34,8 +40,8 @@ bool MapNavigation::eventFilter(QObject* watched, QEvent* event) {
             mouse->button() == Qt::MiddleButton) {
             panning_ = true;
             panStart_ = global;
-            scrollStart_ =
-                QPoint(area_->horizontalScrollBar()->value(), area_->verticalScrollBar()->value());
+            scrollStart_ = QPoint(scroll->horizontalScrollBar()->value(),
+                                  scroll->verticalScrollBar()->value());
             canvas_->setCursor(Qt::ClosedHandCursor);
             return true;
         }
@@ -49,13 +55,13 @@ bool MapNavigation::eventFilter(QObject* watched, QEvent* event) {
         if (type == QEvent::MouseMove && panning_) {
             // The map follows the pointer: dragging to the right shows what lies to the left.
             const QPoint moved = global - panStart_;
-            area_->horizontalScrollBar()->setValue(scrollStart_.x() - moved.x());
-            area_->verticalScrollBar()->setValue(scrollStart_.y() - moved.y());
+            scroll->horizontalScrollBar()->setValue(scrollStart_.x() - moved.x());
+            scroll->verticalScrollBar()->setValue(scrollStart_.y() - moved.y());
             return true;
         }
         return QObject::eventFilter(watched, event);
     }
-    if (watched == area_->viewport() && type == QEvent::Wheel) {
+    if (watched == viewport_ && type == QEvent::Wheel) {
         auto* wheel = static_cast<QWheelEvent*>(event);
         if (!(wheel->modifiers() & Qt::ControlModifier))
             return QObject::eventFilter(watched, event);
@@ -70,6 +76,9 @@ bool MapNavigation::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MapNavigation::zoomAround(QPoint viewportPos, int notches) {
+    QScrollArea* const scroll = area();
+    if (!scroll || !canvas_)
+        return;
     const int from = zoom_();
     const int to = SteppedZoom(from, notches);
     if (to == from)
@@ -77,9 +86,9 @@ void MapNavigation::zoomAround(QPoint viewportPos, int notches) {
     const QPoint pixel = viewportPos - canvas_->pos();
     zoomTo_(to);
     const QPoint target(ZoomedPixel(pixel.x(), from, to), ZoomedPixel(pixel.y(), from, to));
-    const QSize viewport = area_->viewport()->size();
-    area_->horizontalScrollBar()->setValue(
+    const QSize viewport = scroll->viewport()->size();
+    scroll->horizontalScrollBar()->setValue(
         ScrollKeeping(target.x(), viewportPos.x(), canvas_->width(), viewport.width()));
-    area_->verticalScrollBar()->setValue(
+    scroll->verticalScrollBar()->setValue(
         ScrollKeeping(target.y(), viewportPos.y(), canvas_->height(), viewport.height()));
 }

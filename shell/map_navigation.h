@@ -32,9 +32,13 @@ class MapNavigation : public QObject {
     // kept where it is.
     void zoomAround(QPoint viewportPos, int notches);
 
+    // The area while it is whole: its widgets still send events while they are deleted.
+    QScrollArea* area() const;
+
     std::function<int()> zoom_;
     std::function<void(int)> zoomTo_;
-    QPointer<QScrollArea> area_;
+    QPointer<QWidget> area_;
+    QPointer<QWidget> viewport_;
     QPointer<QWidget> canvas_;
     WheelNotches notches_;
     bool panning_ = false;
