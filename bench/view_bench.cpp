@@ -316,17 +316,21 @@ void BM_StampFillWholeMap_255x255(benchmark::State& state) {
 
 // The tileset read again from a bitmap of 4,096 tiles (24-bit, 8 x 32,768 pixels) on disk, the
 // map of 255 x 255 cells drawn afresh from it and the viewports of the map (1,000 x 700 at
-// zoom 3) and of the picker repainted.
+// zoom 3) and of the picker repainted. Two bitmaps take turns, so that every read brings new
+// pixels.
 void BM_TilesetReload_4096Tiles(benchmark::State& state) {
     QTemporaryDir dir;
-    const QString path = QDir(dir.path()).filePath(QStringLiteral("tiles.bmp"));
-    QImage tiles(8, 8 * 4096, QImage::Format_RGB888);
-    for (int y = 0; y < tiles.height(); ++y)
-        for (int x = 0; x < 8; ++x)
-            tiles.setPixel(x, y, qRgb(y * 7 & 255, x * 30, y >> 8 & 255));
-    if (!tiles.save(path, "BMP")) {
-        state.SkipWithError("the bitmap cannot be written");
-        return;
+    QString paths[2];
+    for (int k = 0; k < 2; ++k) {
+        paths[k] = QDir(dir.path()).filePath(QStringLiteral("tiles%1.bmp").arg(k));
+        QImage tiles(8, 8 * 4096, QImage::Format_RGB888);
+        for (int y = 0; y < tiles.height(); ++y)
+            for (int x = 0; x < 8; ++x)
+                tiles.setPixel(x, y, qRgb((y * 7 + 100 * k) & 255, x * 30, y >> 8 & 255));
+        if (!tiles.save(paths[k], "BMP")) {
+            state.SkipWithError("the bitmap cannot be written");
+            return;
+        }
     }
     Editor editor;
     OpenMap(editor, 255, 255, 3);
@@ -337,8 +341,9 @@ void BM_TilesetReload_4096Tiles(benchmark::State& state) {
     host.setPickerViewport(QRect(0, 0, 42, 700));
     editor.host = &host;
     DrawTilePicker(editor);
+    int i = 0;
     for (auto _ : state) {
-        if (!ReloadTileset(editor, path)) {
+        if (!ReloadTileset(editor, paths[i++ & 1])) {
             state.SkipWithError("the bitmap cannot be read");
             return;
         }
