@@ -4,7 +4,7 @@
 #include "map/map_document.h"
 #include "view/editor_state.h"
 #include "view/history.h"
-#include "view/stamp.h"
+#include "view/stamp_state.h"
 #include "view/tileset.h"
 #include "view/view_texts.h"
 

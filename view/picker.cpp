@@ -1,7 +1,6 @@
 #include "view/picker.h"
 
 #include "view/render.h"
-#include "view/stamp.h"
 
 #include <algorithm>
 #include <cstring>
@@ -138,7 +137,7 @@ void HandlePickerEvent(Editor& editor, CanvasEvent kind, QPoint position) {
     if (position.y() < 0 || t >= TileCount(editor.tileset))
         return;
     editor.state.selectedTile = t;
-    DropStamp(editor);
+    editor.stamping.drop();
     ShowStatusTile(editor, t);
     DrawTilePicker(editor);
 }

@@ -1,7 +1,5 @@
 #include "view/render.h"
 
-#include "view/stamp.h"
-
 #include <algorithm>
 #include <cstring>
 #if defined(__SSE2__)
@@ -82,7 +80,7 @@ void Refresh(Editor& editor, bool withCursor) {
     // What changed: the cells drawn, then the boxes that go and come unless they stay.
     QRect changed[9];
     int count = 0;
-    const CellBox box = withCursor ? CursorBoxOf(editor) : CellBox();
+    const CellBox box = withCursor ? editor.stamping.cursorBox(editor.state.cursorCell) : CellBox();
     if (zoom != shown.zoom || grid != shown.grid) {
         changed[count++] = view;
     } else {

@@ -4,18 +4,10 @@
 #include "view/picker.h"
 #include "view/region_fill.h"
 #include "view/render.h"
-#include "view/tools.h"
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace {
-
-// offset modulo size, from 0 to size - 1 also for negative offsets.
-int32_t Wrap(int64_t offset, int32_t size) {
-    const int64_t rest = offset % size;
-    return int32_t(rest < 0 ? rest + size : rest);
-}
 
 // The right button's pick: the cell's tile becomes the selected tile and the picker's box
 // moves to it.
@@ -26,19 +18,10 @@ void Pick(Editor& editor, Cell c) {
 
 } // namespace
 
-int32_t Stamp::repeatedAt(Cell origin, int32_t x, int32_t y) const {
-    return at(Wrap(int64_t(x) - origin.x, columns), Wrap(int64_t(y) - origin.y, rows));
-}
-
-CellBox StampCapture::box() const {
-    return CellBox(Cell{std::min(anchor.x, corner.x), std::min(anchor.y, corner.y)},
-                   std::abs(anchor.x - corner.x) + 1, std::abs(anchor.y - corner.y) + 1);
-}
-
 void StartCapture(Editor& editor) {
     const Cell c = editor.state.cursorCell;
     editor.stamping.capture = StampCapture{true, c, c, editor.state.selectedTile};
-    DropStamp(editor);
+    editor.stamping.drop();
     Pick(editor, c);
     RefreshViewWithCursor(editor);
 }
@@ -91,10 +74,6 @@ void EndCapture(Editor& editor) {
     ShowStatusTile(editor, editor.stamping.stamp.at(0, 0));
 }
 
-void DropStamp(Editor& editor) {
-    editor.stamping.stamp = Stamp{};
-}
-
 void StampPen(Editor& editor, Cell c) {
     StampStroke& stroke = editor.stamping.stroke;
     if (stroke.lastPen != c) {
@@ -107,7 +86,7 @@ void StampPen(Editor& editor, Cell c) {
         // Row by row, which suits LayerImage's memory layout.
         for (int32_t y = std::max(c.y, 0); y < bottom; ++y)
             for (int32_t x = std::max(c.x, 0); x < right; ++x) {
-                SetTile(editor, x, y, stamp.at(x - c.x, y - c.y));
+                editor.history.writeCell(editor.doc.tiles, x, y, stamp.at(x - c.x, y - c.y));
                 painter.draw(x, y);
             }
     }
@@ -136,7 +115,8 @@ void StampFill(Editor& editor, Cell c) {
             },
             [&](int32_t x, int32_t y) {
                 stroke.marks[index(x, y)] = fill;
-                SetTile(editor, x, y, stamp.repeatedAt(Cell{0, 0}, x, y));
+                editor.history.writeCell(editor.doc.tiles, x, y,
+                                         stamp.repeatedAt(Cell{0, 0}, x, y));
                 painter.draw(x, y);
             });
     }
@@ -153,13 +133,4 @@ void EndStampStroke(Editor& editor) {
     StampStroke& stroke = editor.stamping.stroke;
     stroke.lastPen = kNoCursorCell;
     stroke.strokeStart = stroke.generation;
-}
-
-CellBox CursorBoxOf(const Editor& editor) {
-    const Stamping& stamping = editor.stamping;
-    if (stamping.capture.running)
-        return stamping.capture.box();
-    if (stamping.stamp.held())
-        return CellBox(editor.state.cursorCell, stamping.stamp.columns, stamping.stamp.rows);
-    return CellBox(editor.state.cursorCell);
 }

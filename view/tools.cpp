@@ -10,16 +10,12 @@
 #include <cstdint>
 #include <vector>
 
-void SetTile(Editor& editor, int32_t x, int32_t y, int32_t tile) {
-    Grid& tiles = editor.doc.tiles;
-    int32_t& cell = tiles.at(x, y);
-    const size_t index = size_t(x) * size_t(tiles.rows) + size_t(y);
-    if (cell != tile && index <= UINT32_MAX)
-        editor.history.record(uint32_t(index), cell, tile);
-    cell = tile;
-}
-
 namespace {
+
+// Writes a tile into the map and records the change for undo.
+void SetTile(Editor& editor, int32_t x, int32_t y, int32_t tile) {
+    editor.history.writeCell(editor.doc.tiles, x, y, tile);
+}
 
 void Pen(Editor& editor, Cell c) {
     SetTile(editor, c.x, c.y, editor.state.selectedTile);

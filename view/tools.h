@@ -13,9 +13,6 @@ void HandleMapCanvasEvent(Editor& editor, CanvasEvent kind, QPoint position);
 // becomes one step of the undo history.
 void EndStroke(Editor& editor);
 
-// Writes a tile into the map and records the change for undo.
-void SetTile(Editor& editor, int32_t x, int32_t y, int32_t tile);
-
 // Changes every cell joined to (x, y) by edge-sharing cells holding targetTile to newTile.
 // Keeps its pending cells in a work list, so any region size is safe.
 void FloodFill(Editor& editor, int32_t x, int32_t y, int32_t newTile, int32_t targetTile);
