@@ -100,5 +100,6 @@ if(BRINDLE_TESTS)
     COMMAND bash ${tests}/launcher_test.sh $<TARGET_FILE:brindle-launcher>)
   # Both run the build tree's install script, which writes install_manifest.txt.
   set_tests_properties(install.prefix install.debian_package PROPERTIES RESOURCE_LOCK brindle_install)
-  set_tests_properties(install.debian_package PROPERTIES TIMEOUT 120)
+  set_tests_properties(install.debian_package install.prefix PROPERTIES TIMEOUT 120)
+  set_tests_properties(install.launcher PROPERTIES TIMEOUT 60)
 endif()

@@ -62,25 +62,18 @@ void ReadProjectGroup(IniDocument& ini, ProjectSettings& settings) {
     settings.new_game_direction = IniReadInteger(ini, kNewGameDirectionKey, 0);
 }
 
-// Why data.ini at `path` could not be opened.
-QString OpenFailure(const QString& path) {
-    if (QFileInfo(path).isDir())
-        return QStringLiteral("Is a folder");
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? kDatabaseUnreadableReason : file.errorString();
-}
-
 } // namespace
 
 bool LoadProjectDatabase(ProjectSettings& settings, AttackTable& attacks, const QString& folder,
                          QString* error) {
     const QString path = DatabasePath(folder);
     IniDocument ini;
-    if (!IniOpen(ini, path)) {
+    QString reason;
+    if (!IniOpen(ini, path, &reason)) {
         // Only a missing file is made anew: one that exists but can't be read keeps its lines.
         const QFileInfo info(path);
         if (info.exists() && !info.isDir())
-            return Fail(error, OpenFailure(path));
+            return Fail(error, reason);
         if (!IniCreate(ini, path, error))
             return false;
         WriteDefaultDatabase(ini);
@@ -116,8 +109,8 @@ bool WriteProjectSettings(const ProjectSettings& settings, const QString& folder
 bool InspectProjectDatabase(ProjectDatabaseReport& report, const QString& folder, QString* error) {
     const QString path = DatabasePath(folder);
     IniDocument ini;
-    if (!IniOpen(ini, path))
-        return Fail(error, OpenFailure(path));
+    if (!IniOpen(ini, path, error))
+        return false;
     report = ProjectDatabaseReport{};
     if (IniSelectGroup(ini, kProjectGroup))
         ReadProjectGroup(ini, report.settings);

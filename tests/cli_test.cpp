@@ -78,9 +78,11 @@ TEST_F(CliTest, FailuresEndWithAnErrorCode) {
 }
 
 TEST_F(CliTest, UsageIsCheckedBeforeAnyFileIsTouched) {
-    // Every map named here is missing and every output would be new: a usage error must come
-    // first, with the usage, and leave the folder as it was.
+    // Every input named here is missing and every output is either new or an old file: a
+    // usage error must come first, with the usage, and leave the folder as it was.
     WriteAll("old.z80", "old");
+    WriteAll("old.tmx", "old tmx");
+    WriteAll("old.map", "old map");
     struct Case {
         QStringList args;
         const char* usage; // what standard error must hold
@@ -100,23 +102,37 @@ TEST_F(CliTest, UsageIsCheckedBeforeAnyFileIsTouched) {
         {{"info", "missing.map", "more.map"}, "too many arguments"},
         {{"settings", "extra"}, "too many arguments"},
         {{"settings", "--frob"}, "usage: brindle-cli settings\n"},
+        {{"to-tmx"}, "usage: brindle-cli to-tmx MAP OUT.tmx [--tileset PATH]"},
+        {{"to-tmx", "missing.map"}, "missing arguments"},
+        {{"to-tmx", "missing.map", "old.tmx", "extra"}, "too many arguments"},
+        {{"to-tmx", "missing.map", "old.tmx", "--tileset"}, "usage: brindle-cli to-tmx"},
+        {{"to-tmx", "missing.map", "old.tmx", "--layer", "Ground"}, "usage: brindle-cli to-tmx"},
+        {{"from-tmx"}, "usage: brindle-cli from-tmx IN.tmx OUT.map [--layer NAME]"},
+        {{"from-tmx", "missing.tmx"}, "missing arguments"},
+        {{"from-tmx", "missing.tmx", "old.map", "extra"}, "too many arguments"},
+        {{"from-tmx", "missing.tmx", "old.map", "--layer"}, "usage: brindle-cli from-tmx"},
+        {{"from-tmx", "missing.tmx", "old.map", "--tileset", "t.bmp"},
+         "usage: brindle-cli from-tmx"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         EXPECT_EQ(Run(c.args), 2);
         EXPECT_TRUE(errors.contains(c.usage)) << errors.toStdString();
         EXPECT_FALSE(errors.contains("Can't")) << "a file was tried: " << errors.toStdString();
-        EXPECT_EQ(FilesIn(dir.path()), QStringList{"old.z80"});
+        EXPECT_EQ(FilesIn(dir.path()), (QStringList{"old.map", "old.tmx", "old.z80"}));
         EXPECT_EQ(ReadAll("old.z80"), "old");
+        EXPECT_EQ(ReadAll("old.tmx"), "old tmx");
+        EXPECT_EQ(ReadAll("old.map"), "old map");
     }
 }
 
 TEST_F(CliTest, HelpForTheToolAndEachVerbAndTheVersion) {
     QByteArray out;
     ASSERT_EQ(Run({"--help"}, &out), 0);
-    for (const char* verb : {"export", "screenshot", "info", "settings"})
-        EXPECT_TRUE(out.contains(QByteArray("  ") + verb)) << verb;
-    for (const char* verb : {"export", "screenshot", "info", "settings"}) {
+    const char* const verbs[] = {"export", "screenshot", "info", "to-tmx", "from-tmx", "settings"};
+    for (const char* verb : verbs)
+        EXPECT_TRUE(out.contains(QByteArray("  ") + verb + ' ')) << verb;
+    for (const char* verb : verbs) {
         ASSERT_EQ(Run({verb, "--help"}, &out), 0) << verb;
         EXPECT_TRUE(out.startsWith(QByteArray("usage: brindle-cli ") + verb)) << out.toStdString();
         EXPECT_TRUE(errors.isEmpty());

@@ -2,11 +2,11 @@
 #include "map/tmx_format.h"
 #include "tests/cli_run.h"
 #include "tests/test_support.h"
+#include "tests/tiled_support.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QStandardPaths>
 #include <sys/stat.h>
 
 namespace {
@@ -49,58 +49,32 @@ class CliTmxTest : public InTempDir {
         errors = run.err;
         return run.code;
     }
-    // Runs a program of Debian's tiled package headless, its settings kept in the test's
-    // folder.
-    CliRun RunTiled(const QString& executable, const QStringList& args) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
-            env.insert(QLatin1String(name), path(QStringLiteral("home")));
-        return RunProgram(executable, args, env);
-    }
     QByteArray errors;
 };
 
 } // namespace
 
 TEST_F(CliTmxTest, MapsGoToTmxAndBackByteForByte) {
-    struct Case {
-        const char* label;
-        QString map;
-        QByteArray bytes;
-    };
-    const std::vector<Case> cases = {
-        {"the sample village", QStringLiteral("map/village.map"), ReadAll("map/village.map")},
-        {"1 x 1, Latin-1 name", QStringLiteral("map/one.map"),
-         MapFileBytes("\xC9t\xE9", 1, 1, [](int32_t, int32_t) { return 38; })},
-        {"255 x 255, Latin-1 name", QStringLiteral("map/big.map"),
-         MapFileBytes("Gr\xFC\xDF"
-                      "e <&>",
-                      255, 255, [](int32_t x, int32_t y) { return (x * 7 + y * 3) % 39; })},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        ASSERT_GT(c.bytes.size(), 10);
-        WriteAll(c.map, c.bytes);
+    ExpectTmxRoundTrips([this](const QByteArray& mapBytes) {
+        WriteAll("map/in.map", mapBytes);
         QFile::remove("map/out.tmx");
         QFile::remove("back.map");
-        ASSERT_EQ(Run({"to-tmx", c.map, "map/out.tmx"}), 0) << errors.toStdString();
+        EXPECT_EQ(Run({"to-tmx", "map/in.map", "map/out.tmx"}), 0) << errors.toStdString();
         EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
         // The default tileset, named relative to the TMX.
         EXPECT_TRUE(ReadAll("map/out.tmx")
                         .contains("<image source=\"../tiles/tiles.bmp\" "
                                   "width=\"8\" height=\"312\"/>"));
-        ASSERT_EQ(Run({"from-tmx", "map/out.tmx", "back.map"}), 0) << errors.toStdString();
+        EXPECT_EQ(Run({"from-tmx", "map/out.tmx", "back.map"}), 0) << errors.toStdString();
         EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
-        EXPECT_EQ(ReadAll("back.map"), c.bytes);
-    }
+        return ReadAll("back.map");
+    });
 }
 
 // Tiled's own renderer draws the TMX as brindle-cli screenshot draws the map: every tile in
 // its place, the tileset found from wherever the TMX is.
 TEST_F(CliTmxTest, TmxRasterizerDrawsTheTmxAsScreenshotDrawsTheMap) {
-    const QString rasterizer = QStandardPaths::findExecutable(QStringLiteral("tmxrasterizer"));
-    if (rasterizer.isEmpty())
+    if (!TiledInstalled("tmxrasterizer"))
         GTEST_SKIP() << "tmxrasterizer is not installed (Debian package tiled)";
     // Every tile of the 39, each beside many others.
     WriteAll("map/every.map", MapFileBytes("Every tile", 39, 5, [](int32_t x, int32_t y) {
@@ -125,62 +99,8 @@ TEST_F(CliTmxTest, TmxRasterizerDrawsTheTmxAsScreenshotDrawsTheMap) {
         ASSERT_EQ(Run(QStringList{"to-tmx", c.map, c.tmx} + c.tileset), 0) << errors.toStdString();
         ASSERT_EQ(Run(QStringList{"screenshot", c.map, "ours.png"} + c.tileset), 0)
             << errors.toStdString();
-        QFile::remove("theirs.png");
-        const CliRun run = RunTiled(rasterizer, {"--scale", "1", "--no-smoothing", c.tmx,
-                                                 path(QStringLiteral("theirs.png"))});
-        ASSERT_EQ(run.code, 0) << run.err.toStdString();
-        const QImage theirs(QStringLiteral("theirs.png"));
-        const QImage ours(QStringLiteral("ours.png"));
-        ASSERT_FALSE(ours.isNull());
-        ASSERT_EQ(theirs.size(), ours.size());
-        // Their PNG has an alpha channel; the colours are what must match.
-        int64_t different = 0;
-        QPoint first(-1, -1);
-        for (int y = 0; y < ours.height(); ++y) {
-            for (int x = 0; x < ours.width(); ++x) {
-                if ((theirs.pixel(x, y) & 0xFFFFFF) != (ours.pixel(x, y) & 0xFFFFFF) &&
-                    different++ == 0)
-                    first = QPoint(x, y);
-            }
-        }
-        EXPECT_EQ(different, 0) << "first at " << first.x() << ", " << first.y();
+        ExpectTmxRasterizerDraws(c.tmx, QImage(QStringLiteral("ours.png")), dir.path());
     }
-}
-
-TEST_F(CliTmxTest, UsageIsCheckedBeforeAnyFileIsTouched) {
-    // Every input named here is missing: a usage error must come first, with the usage, and
-    // leave the folder as it was.
-    WriteAll("old.tmx", "old tmx");
-    WriteAll("old.map", "old map");
-    struct Case {
-        QStringList args;
-        const char* usage; // what standard error must hold
-    };
-    const Case cases[] = {
-        {{"to-tmx"}, "usage: brindle-cli to-tmx MAP OUT.tmx [--tileset PATH]"},
-        {{"to-tmx", "missing.map"}, "missing arguments"},
-        {{"to-tmx", "missing.map", "old.tmx", "extra"}, "too many arguments"},
-        {{"to-tmx", "missing.map", "old.tmx", "--tileset"}, "usage: brindle-cli to-tmx"},
-        {{"to-tmx", "missing.map", "old.tmx", "--layer", "Ground"}, "usage: brindle-cli to-tmx"},
-        {{"from-tmx"}, "usage: brindle-cli from-tmx IN.tmx OUT.map [--layer NAME]"},
-        {{"from-tmx", "missing.tmx"}, "missing arguments"},
-        {{"from-tmx", "missing.tmx", "old.map", "extra"}, "too many arguments"},
-        {{"from-tmx", "missing.tmx", "old.map", "--layer"}, "usage: brindle-cli from-tmx"},
-        {{"from-tmx", "missing.tmx", "old.map", "--tileset", "t.bmp"},
-         "usage: brindle-cli from-tmx"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.join(' ').toStdString());
-        EXPECT_EQ(Run(c.args), 2);
-        EXPECT_TRUE(errors.contains(c.usage)) << errors.toStdString();
-        EXPECT_FALSE(errors.contains("Can't")) << "a file was tried: " << errors.toStdString();
-        EXPECT_EQ(FilesIn(dir.path()), (QStringList{"old.map", "old.tmx"}));
-        EXPECT_EQ(ReadAll("old.tmx"), "old tmx");
-        EXPECT_EQ(ReadAll("old.map"), "old map");
-    }
-    const CliRun run = RunCli({"--help"});
-    EXPECT_TRUE(run.out.contains("  to-tmx ") && run.out.contains("  from-tmx "))
-        << run.out.toStdString();
 }
 
 TEST_F(CliTmxTest, ToTmxRefusesAMapItCannotWriteAndWritesNothing) {

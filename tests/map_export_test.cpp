@@ -123,51 +123,6 @@ TEST_F(MapExportTest, MyTownExampleByteForByte) {
     ExpectEditorUnchanged();
 }
 
-TEST_F(MapExportTest, ExportMapAsAppliesTheExtensionRule) {
-    struct Case {
-        QString chosen;
-        QString written;
-    };
-    const Case cases[] = {
-        {"level1", "level1.z80"},
-        {"level1.z80", "level1.z80"},
-        {"level1.Z80", "level1.Z80.z80"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.chosen.toStdString());
-        QDir(dir.path()).remove(c.written);
-        ExportMapAs(editor, prompter, c.chosen);
-        EXPECT_EQ(ReadAll(path(c.written)), MyTownExport());
-    }
-    EXPECT_FALSE(QFileInfo::exists(path("level1.Z80")));
-    EXPECT_TRUE(prompter.shown.empty());
-    ExpectEditorUnchanged();
-
-    ExportMapAs(editor, prompter, QString()); // cancelled dialog
-    EXPECT_EQ(FilesIn(dir.path()), (QStringList{"level1.Z80.z80", "level1.z80"}));
-    EXPECT_TRUE(prompter.shown.empty());
-}
-
-TEST_F(MapExportTest, ReplaceQuestionOnlyForANonEmptyFile) {
-    WriteAll(path("empty.z80"), QByteArray());
-    ExportMapAs(editor, prompter, QStringLiteral("empty"));
-    EXPECT_TRUE(prompter.shown.empty());
-    EXPECT_EQ(ReadAll(path("empty.z80")), MyTownExport());
-
-    WriteAll(path("old.z80"), "old export");
-    prompter.answers = {Answer::No};
-    ExportMapAs(editor, prompter, QStringLiteral("old.z80"));
-    EXPECT_EQ(prompter.messages(), QStringList{"Error: File already exists. Replace it ?"});
-    EXPECT_EQ(ReadAll(path("old.z80")), QByteArray("old export"));
-
-    prompter.answers = {Answer::Yes};
-    ExportMapAs(editor, prompter, QStringLiteral("old.z80"));
-    EXPECT_EQ(prompter.messages().size(), 2);
-    EXPECT_EQ(ReadAll(path("old.z80")), MyTownExport());
-    EXPECT_EQ(FilesIn(dir.path()), (QStringList{"empty.z80", "old.z80"}));
-    ExpectEditorUnchanged();
-}
-
 TEST_F(MapExportTest, FailuresShowTheMessageAndKeepTheOldFile) {
     ASSERT_TRUE(QDir().mkdir(QStringLiteral("folder.z80")));
     ExportMapAs(editor, prompter, QStringLiteral("folder.z80"));
@@ -177,7 +132,8 @@ TEST_F(MapExportTest, FailuresShowTheMessageAndKeepTheOldFile) {
     ExportMap(editor, prompter, QStringLiteral("nowhere/x.z80"));
     EXPECT_EQ(prompter.messages().size(), 2);
 
-    // A write failure after the file was created (a full disk).
+    // A write failure after the file was created (a full disk): the same box. The old file
+    // is kept (safe_write_test.cpp).
     WriteAll(path("old.z80"), "old export");
     prompter.shown.clear();
     {
@@ -186,8 +142,6 @@ TEST_F(MapExportTest, FailuresShowTheMessageAndKeepTheOldFile) {
         ExportMap(editor, prompter, QStringLiteral("old.z80"));
     }
     EXPECT_EQ(prompter.messages(), QStringList{kExportFailure});
-    EXPECT_EQ(ReadAll(path("old.z80")), QByteArray("old export"));
-    EXPECT_EQ(FilesIn(dir.path()), QStringList{"old.z80"});
     ExpectEditorUnchanged();
 }
 

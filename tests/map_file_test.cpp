@@ -343,77 +343,7 @@ TEST_F(MapFileTest, UnreadablePathsFailToLoad) {
     }
 }
 
-// --- Save as, the replace question and failures ---
-
-TEST_F(MapFileTest, SaveMapAsAppliesTheExtensionRule) {
-    ASSERT_TRUE(QDir().mkdir(QStringLiteral("old.map")));
-    struct Case {
-        QString chosen;
-        QString written;
-    };
-    const Case cases[] = {
-        {"level1", "level1.map"},
-        {"level1.map", "level1.map"},
-        {"level1.MAP", "level1.MAP.map"},
-        {"level1.maps", "level1.maps"},
-        {"old.map/level1", "old.map/level1"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.chosen.toStdString());
-        QDir(dir.path()).remove(c.written); // so that no replace question comes up
-        editor.doc = MakeDoc("Lvl", 2, 2);
-        editor.docState = DocumentState::Unsaved;
-        SaveMapAs(editor, prompter, c.chosen);
-        EXPECT_EQ(editor.doc.filePath, c.written);
-        EXPECT_EQ(editor.docState, DocumentState::Saved);
-        EXPECT_EQ(ReadAll(path(c.written)).left(5), QByteArray("Lvl\r\n"));
-    }
-    EXPECT_FALSE(QFileInfo::exists(path("level1.MAP")));
-    EXPECT_TRUE(prompter.shown.empty());
-}
-
-TEST_F(MapFileTest, SaveMapAsWithAnEmptyPathDoesNothing) {
-    SetKeptMap();
-    SaveMapAs(editor, prompter, QString());
-    ExpectKeptMap();
-    EXPECT_TRUE(prompter.shown.empty());
-    EXPECT_TRUE(FilesIn(dir.path()).isEmpty());
-}
-
-TEST_F(MapFileTest, ReplaceQuestionOnlyForANonEmptyFile) {
-    SetKeptMap();
-    WriteAll(path("empty.map"), QByteArray());
-    SaveMapAs(editor, prompter, QStringLiteral("empty.map"));
-    EXPECT_TRUE(prompter.shown.empty());
-    EXPECT_EQ(ReadAll(path("empty.map")).left(6), QByteArray("Keep\r\n"));
-    EXPECT_EQ(editor.docState, DocumentState::Saved);
-
-    // No: the old file stays as it was, and so does the editor.
-    SetKeptMap();
-    WriteAll(path("old.map"), "previous content");
-    prompter.answers = {Answer::No};
-    SaveMapAs(editor, prompter, QStringLiteral("old.map"));
-    ASSERT_EQ(prompter.shown.size(), 1u);
-    EXPECT_EQ(prompter.shown[0].title, QStringLiteral("Error"));
-    EXPECT_EQ(prompter.shown[0].text, QStringLiteral("File already exists. Replace it ?"));
-    EXPECT_EQ(prompter.shown[0].buttons, Buttons::YesNo);
-    EXPECT_EQ(ReadAll(path("old.map")), QByteArray("previous content"));
-    ExpectKeptMap();
-
-    // Yes: the file is replaced by the map and no temporary file is left.
-    prompter.answers = {Answer::Yes};
-    SaveMapAs(editor, prompter, QStringLiteral("old"));
-    EXPECT_EQ(prompter.shown.size(), 2u);
-    MapDocument expected = MakeDoc("Keep", 3, 2);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(WriteMapFile(buffer, expected));
-    EXPECT_EQ(ReadAll(path("old.map")), bytes);
-    EXPECT_EQ(editor.doc.filePath, QStringLiteral("old.map"));
-    EXPECT_EQ(editor.docState, DocumentState::Saved);
-    EXPECT_EQ(FilesIn(dir.path()), (QStringList{"empty.map", "old.map"}));
-}
+// --- Saving and its failures (the extension rule and the replace question: save_as_test.cpp) ---
 
 TEST_F(MapFileTest, SavingOverAFolderFails) {
     ASSERT_TRUE(QDir().mkdir(QStringLiteral("level.map")));
@@ -435,30 +365,23 @@ TEST_F(MapFileTest, SavingIntoAMissingFolderFails) {
     EXPECT_EQ(prompter.messages(), (QStringList{kSaveFailure, kSaveFailure}));
 }
 
-TEST_F(MapFileTest, WriteFailureKeepsTheOldFile) {
-    // Both a map that fits the write buffer (the failure shows when the file is closed) and
-    // one that does not (the failure shows while writing).
-    for (int32_t side : {12, 200}) {
-        SCOPED_TRACE(side);
-        const QByteArray old = "Old\r\n" + Le(1) + Le(1) + Le(42);
-        WriteAll(path("level.map"), old);
-        editor.doc = MakeDoc("Big", side, side);
-        editor.doc.filePath = QStringLiteral("keep.map");
-        editor.docState = DocumentState::Unsaved;
-        prompter.shown.clear();
-        prompter.answers = {Answer::Yes};
-        {
-            FileSizeLimit limit(64);
-            ASSERT_TRUE(limit.active());
-            SaveMapAs(editor, prompter, QStringLiteral("level.map"));
-        }
-        EXPECT_EQ(prompter.messages(),
-                  (QStringList{"Error: File already exists. Replace it ?", kSaveFailure}));
-        EXPECT_EQ(ReadAll(path("level.map")), old);
-        EXPECT_EQ(FilesIn(dir.path()), QStringList{"level.map"});
-        EXPECT_EQ(editor.doc.filePath, QStringLiteral("keep.map"));
-        EXPECT_EQ(editor.docState, DocumentState::Unsaved);
+// The old file is kept (safe_write_test.cpp); the user sees the failure after the question,
+// and the map stays unsaved with its old file.
+TEST_F(MapFileTest, AFailedWriteAfterYesShowsTheFailureAndKeepsTheMapUnsaved) {
+    WriteAll(path("level.map"), "Old\r\n" + Le(1) + Le(1) + Le(42));
+    editor.doc = MakeDoc("Big", 200, 200);
+    editor.doc.filePath = QStringLiteral("keep.map");
+    editor.docState = DocumentState::Unsaved;
+    prompter.answers = {Answer::Yes};
+    {
+        FileSizeLimit limit(64);
+        ASSERT_TRUE(limit.active());
+        SaveMapAs(editor, prompter, QStringLiteral("level.map"));
     }
+    EXPECT_EQ(prompter.messages(),
+              (QStringList{"Error: File already exists. Replace it ?", kSaveFailure}));
+    EXPECT_EQ(editor.doc.filePath, QStringLiteral("keep.map"));
+    EXPECT_EQ(editor.docState, DocumentState::Unsaved);
 }
 
 TEST_F(MapFileTest, ReadOnlyTargetIsNotReplaced) {

@@ -150,29 +150,6 @@ TEST(SquareDragRepaint, OnlyTheBandsThatChangeAreRepainted) {
 
 namespace {
 
-// The picker drawn the plain way: every tileset pixel a 3 x 3 block, then the three boxes.
-QImage ReferencePicker(const QImage& tileset, int32_t selected) {
-    QImage picker(tileset.width() * 3, tileset.height() * 3, QImage::Format_RGB32);
-    for (int y = 0; y < picker.height(); ++y)
-        for (int x = 0; x < picker.width(); ++x)
-            picker.setPixel(x, y, tileset.pixel(x / 3, y / 3));
-    const auto box = [&](int left, int top, int right, int bottom, QRgb colour) {
-        for (int x = left; x <= right; ++x)
-            for (int y : {top, bottom})
-                if (picker.rect().contains(x, y))
-                    picker.setPixel(x, y, colour);
-        for (int y = top; y <= bottom; ++y)
-            for (int x : {left, right})
-                if (picker.rect().contains(x, y))
-                    picker.setPixel(x, y, colour);
-    };
-    const int t = 24 * selected;
-    box(0, t, 23, t + 23, qRgb(0, 0, 0));
-    box(1, t + 1, 22, t + 22, qRgb(255, 255, 255));
-    box(2, t + 2, 21, t + 21, qRgb(0, 0, 0));
-    return picker;
-}
-
 // Keeps a picker screen the way PickerCanvas does: every repaint renders that part.
 class PickerScreen : public RectLog {
   public:
@@ -248,18 +225,10 @@ TEST(PickerScreen, RenderingAnyPartEqualsTheWholePicture) {
     tileset.image = MakeTilesetImage(7, 12);
     const QImage reference = ReferencePicker(tileset.image, 4);
     QRandomGenerator random(29);
-    for (int i = 0; i < 200; ++i) {
-        const QRect rect(random.bounded(-10, 36), random.bounded(-10, 168), 1 + random.bounded(40),
-                         1 + random.bounded(80));
-        const QImage part = RenderPickerRect(tileset, 4, rect);
-        const QRect clipped = rect & reference.rect();
-        if (clipped.isEmpty()) {
-            ASSERT_TRUE(part.isNull());
-            continue;
-        }
-        ASSERT_EQ(part.convertToFormat(QImage::Format_RGB32), reference.copy(clipped))
-            << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height();
-    }
+    // Rectangles from beyond the top-left corner to past the bottom-right one.
+    ExpectEveryPartIsThatOfTheWhole(
+        reference, [&](const QRect& rect) { return RenderPickerRect(tileset, 4, rect); }, random,
+        200, QRect(-10, -10, 46, 178), QSize(40, 80));
     // A tileset that is not 32-bit has only the rows behind the part converted.
     tileset.image = tileset.image.convertToFormat(QImage::Format_RGB888);
     const QRect rect(3, 50, 30, 61);

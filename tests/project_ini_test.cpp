@@ -217,20 +217,6 @@ TEST_F(IniFile, CreateEmptiesTheFileAtOnce) {
     EXPECT_EQ(CloseAndRead(), "") << "nothing written: the empty file stays";
 }
 
-TEST_F(IniFile, AFailedRewriteLeavesTheOldBytesAndNoTemporaryFile) {
-    const QByteArray old = "[A]\r\nk = 1\r\n";
-    Open(old);
-    ASSERT_TRUE(IniSelectGroup(ini, "A"));
-    IniWriteText(ini, "k", QByteArray(4096, 'x'));
-    {
-        FileSizeLimit limit(1024);
-        ASSERT_TRUE(limit.active());
-        EXPECT_FALSE(IniClose(ini));
-    }
-    EXPECT_EQ(ReadAll("data.ini"), old);
-    EXPECT_EQ(FilesIn(dir.path()), QStringList{"data.ini"});
-}
-
 TEST_F(IniFile, AFileOpenedForReadingOnlyIsNeverReplaced) {
     const QByteArray old = "[A]\r\nk = 1\r\n";
     WriteAll("data.ini", old);

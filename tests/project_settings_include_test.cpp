@@ -89,14 +89,3 @@ TEST_F(SettingsInclude, TheStartMapOpensWithEitherSeparatorOrIsLeftOut) {
     // Relative to the project folder it is given.
     EXPECT_EQ(ResolveProjectPath("map\\town.map", "/game"), "/game/map/town.map");
 }
-
-TEST_F(SettingsInclude, AFailedWriteLeavesTheOldFile) {
-    WriteAll("settings.inc", "old");
-    {
-        FileSizeLimit limit(16);
-        ASSERT_TRUE(limit.active());
-        EXPECT_FALSE(WriteSettingsInclude(Settings(1, 1, 1, 1, "map\\town.map", 0)));
-    }
-    EXPECT_EQ(ReadAll("settings.inc"), "old");
-    EXPECT_EQ(FilesIn(dir.path()), QStringList{"settings.inc"});
-}

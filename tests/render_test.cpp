@@ -2,22 +2,8 @@
 
 #include <QRandomGenerator>
 
-namespace {
-
-// A layer with a different colour in every pixel, so any misplaced pixel shows.
-QImage NoiseLayer(int width, int height) {
-    QImage layer(width, height, QImage::Format_RGB32);
-    QRandomGenerator random(7);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            layer.setPixel(x, y, 0xff000000 | (random.generate() & 0xffffff));
-    return layer;
-}
-
-} // namespace
-
 TEST(ViewRendering, AnyRectangleEqualsTheWholeViewImage) {
-    const QImage layer = NoiseLayer(96, 64); // a 12 x 8 map
+    const QImage layer = NoiseImage(96, 64); // a 12 x 8 map
     QRandomGenerator random(11);
     for (int zoom = 1; zoom <= 3; ++zoom) {
         for (bool grid : {false, true}) {
@@ -31,18 +17,13 @@ TEST(ViewRendering, AnyRectangleEqualsTheWholeViewImage) {
                   std::optional<CellBox>(CellBox(Cell{9, 5}, 4, 4))}) {
                 const QImage reference = ReferenceView(layer, zoom, grid, cursor);
                 SCOPED_TRACE(testing::Message() << "zoom " << zoom << " grid " << grid);
-                EXPECT_EQ(RenderViewRect(layer, zoom, grid, cursor, reference.rect()), reference);
-                for (int i = 0; i < 40; ++i) {
-                    const int x = random.bounded(reference.width());
-                    const int y = random.bounded(reference.height());
-                    // Rectangles may run past the view: they are clipped to it.
-                    const QRect rect(x, y, 1 + random.bounded(60), 1 + random.bounded(60));
-                    const QRect clipped = rect & reference.rect();
-                    ASSERT_EQ(RenderViewRect(layer, zoom, grid, cursor, rect),
-                              reference.copy(clipped))
-                        << "rect " << rect.x() << "," << rect.y() << " " << rect.width() << "x"
-                        << rect.height();
-                }
+                const auto render = [&](const QRect& rect) {
+                    return RenderViewRect(layer, zoom, grid, cursor, rect);
+                };
+                EXPECT_EQ(render(reference.rect()), reference);
+                // Rectangles that start in the view and may run past it: clipped to it.
+                ExpectEveryPartIsThatOfTheWhole(reference, render, random, 40, reference.rect(),
+                                                QSize(60, 60));
             }
         }
     }

@@ -132,29 +132,6 @@ TEST_F(ScreenshotTest, WritesTheLayerAtEightPixelsPerCellAndPlaysTheSound) {
     EXPECT_TRUE(sound.opened());
 }
 
-TEST_F(ScreenshotTest, AppendsPngUnlessTheNameContainsIt) {
-    ASSERT_TRUE(QDir().mkdir(path("shots.png")));
-    const struct {
-        const char* chosen;
-        const char* written;
-    } cases[] = {
-        {"map", "map.png"},
-        {"map.png", "map.png"},
-        {"map.PNG", "map.PNG.png"},
-        {"old.png.txt", "old.png.txt"},
-        {"shots.png/first", "shots.png/first"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.chosen);
-        prompter.files = {QString::fromLatin1(c.chosen)};
-        SaveScreenshot(editor, prompter);
-        ExpectScreenshotAt(QString::fromLatin1(c.written));
-        QFile::remove(path(QString::fromLatin1(c.written)));
-    }
-    EXPECT_TRUE(prompter.messages().isEmpty());
-    EXPECT_EQ(FilesIn(dir.path()), QStringList({"ding.wav"}));
-}
-
 TEST_F(ScreenshotTest, CancelWritesNothing) {
     OpenWatch sound(path("ding.wav"));
     SaveScreenshot(editor, prompter); // no file name scripted: the dialog is cancelled
@@ -163,38 +140,18 @@ TEST_F(ScreenshotTest, CancelWritesNothing) {
     EXPECT_FALSE(sound.opened());
 }
 
-TEST_F(ScreenshotTest, AsksBeforeReplacingOnlyANonEmptyFile) {
-    // Yes replaces a non-empty file after the question.
-    WriteAll(path("a.png"), "old picture");
-    prompter.files = {QStringLiteral("a.png")};
-    prompter.answers = {Answer::Yes};
-    SaveScreenshot(editor, prompter);
-    ASSERT_EQ(prompter.shown.size(), 2u);
-    EXPECT_EQ(prompter.shown[1].title, "Error");
-    EXPECT_EQ(prompter.shown[1].text, "File already exists. Replace it ?");
-    EXPECT_EQ(prompter.shown[1].buttons, Buttons::YesNo);
-    ExpectScreenshotAt(QStringLiteral("a.png"));
-
-    // No leaves the file as it was and plays nothing.
-    prompter.shown.clear();
+// The extension rule and the replace question: save_as_test.cpp, with the other save-as
+// commands. Here: what a No does to the sound.
+TEST_F(ScreenshotTest, ANoToTheReplaceQuestionWritesAndPlaysNothing) {
     WriteAll(path("b.png"), "keep me");
     OpenWatch sound(path("ding.wav"));
+    ASSERT_TRUE(sound.valid());
     prompter.files = {QStringLiteral("b")};
     prompter.answers = {Answer::No};
     SaveScreenshot(editor, prompter);
     EXPECT_EQ(prompter.messages(), QStringList({"Error: File already exists. Replace it ?"}));
     EXPECT_EQ(ReadAll(path("b.png")), "keep me");
     EXPECT_FALSE(sound.opened());
-
-    // An empty file is replaced without a question.
-    prompter.shown.clear();
-    WriteAll(path("c.png"), QByteArray());
-    prompter.files = {QStringLiteral("c.png")};
-    SaveScreenshot(editor, prompter);
-    EXPECT_TRUE(prompter.messages().isEmpty());
-    ExpectScreenshotAt(QStringLiteral("c.png"));
-    EXPECT_TRUE(sound.opened());
-    EXPECT_EQ(FilesIn(dir.path()), QStringList({"a.png", "b.png", "c.png", "ding.wav"}));
 }
 
 TEST_F(ScreenshotTest, AFolderUnderTheNameIsAFailureWithoutMessageOrSound) {
@@ -209,15 +166,9 @@ TEST_F(ScreenshotTest, AFolderUnderTheNameIsAFailureWithoutMessageOrSound) {
     EXPECT_FALSE(sound.opened());
 }
 
-TEST_F(ScreenshotTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
-    // Noise compresses badly: the PNG is far larger than the limit below.
-    editor.layer = QImage(256, 256, QImage::Format_RGB32);
-    quint32 state = 7;
-    for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 256; ++x) {
-            state = state * 1664525u + 1013904223u;
-            editor.layer.setPixel(x, y, 0xff000000 | (state >> 8));
-        }
+// The old file is kept (safe_write_test.cpp); the user hears nothing and sees no box.
+TEST_F(ScreenshotTest, AFailedWriteShowsNothingAndPlaysNoSound) {
+    editor.layer = NoiseImage(256, 256); // its PNG is far larger than the limit below
     WriteAll(path("shot.png"), "old picture");
     OpenWatch sound(path("ding.wav"));
     prompter.files = {QStringLiteral("shot.png")};
@@ -231,8 +182,6 @@ TEST_F(ScreenshotTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
     }
     ASSERT_TRUE(limited);
     EXPECT_EQ(prompter.messages(), QStringList({"Error: File already exists. Replace it ?"}));
-    EXPECT_EQ(ReadAll(path("shot.png")), "old picture");
-    EXPECT_EQ(FilesIn(dir.path()), QStringList({"ding.wav", "shot.png"}));
     EXPECT_FALSE(sound.opened());
 }
 

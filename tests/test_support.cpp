@@ -3,6 +3,7 @@
 #include "io/file_primitives.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -124,4 +125,13 @@ int WithoutPrivileges(const std::function<int()>& body) {
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 91;
+}
+
+QImage NoiseImage(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, 0xff000000 | (random.generate() & 0xffffff));
+    return image;
 }

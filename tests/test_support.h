@@ -91,6 +91,9 @@ void WriteAll(const QString& path, const QByteArray& bytes);
 // A tileset of `count` tiles, 8 pixels wide, tile t filled with TileColour(t).
 QImage MakeTilesetImage(int count, int width = 8);
 QRgb TileColour(int t);
+// An opaque picture with a different colour in nearly every pixel: any misplaced pixel shows,
+// and its PNG is far larger than its pixel count, as noise compresses badly.
+QImage NoiseImage(int width, int height);
 // Files in a folder, for checking that no temporary file was left behind.
 QStringList FilesIn(const QString& folder);
 // Permissions do not bind root: as root, `body` runs in a child process as the user nobody.

@@ -1,14 +1,13 @@
 #include "map/map_file.h"
 #include "map/tmx_format.h"
 #include "tests/test_support.h"
+#include "tests/tiled_support.h"
 #include "view/render.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
 #include <zlib.h>
 
 namespace {
@@ -109,33 +108,17 @@ ReadResult Read(const QByteArray& tmx, const std::optional<QString>& layer = std
 // --- Round trips ---
 
 TEST(TmxRoundTrip, MapToTmxToMapGivesTheSameBytes) {
-    struct Case {
-        const char* label;
-        QByteArray mapBytes;
-    };
-    const std::vector<Case> cases = {
-        {"the sample village", ReadAll(kVillage)},
-        {"1 x 1, Latin-1 name",
-         MapFileBytes("\xC9t\xE9 \xFF", 1, 1, [](int32_t, int32_t) { return 38; })},
-        {"1 x 1, empty name", MapFileBytes("", 1, 1, [](int32_t, int32_t) { return 0; })},
-        {"255 x 255, Latin-1 name with a tab and C1 bytes",
-         MapFileBytes("Gr\xFC\xDF"
-                      "e\t\xA0\x80\x9F<&\"'>",
-                      255, 255, [](int32_t x, int32_t y) { return (x * 7 + y * 3) % 39; })},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        ASSERT_FALSE(c.mapBytes.isEmpty());
-        const MapDocument doc = FromMapBytes(c.mapBytes);
+    ExpectTmxRoundTrips([](const QByteArray& mapBytes) {
+        const MapDocument doc = FromMapBytes(mapBytes);
         QByteArray tmx;
         QString error;
-        ASSERT_TRUE(WriteTmx(doc, Tiles(kVillageTiles), tmx, &error)) << error.toStdString();
+        EXPECT_TRUE(WriteTmx(doc, Tiles(kVillageTiles), tmx, &error)) << error.toStdString();
         const ReadResult back = Read(tmx, std::nullopt, QStringLiteral("not this"));
-        ASSERT_TRUE(back.ok) << back.error.toStdString();
+        EXPECT_TRUE(back.ok) << back.error.toStdString();
         EXPECT_TRUE(back.doc.filePath.isEmpty());
         EXPECT_EQ(back.doc.backupTiles.cells.size(), back.doc.tiles.cells.size());
-        EXPECT_EQ(ToMapBytes(back.doc), c.mapBytes);
-    }
+        return ToMapBytes(back.doc);
+    });
 }
 
 TEST(TmxWriter, WritesWhatTiledWrites) {
@@ -580,24 +563,6 @@ namespace {
 
 class TiledInterop : public InTempDir {
   protected:
-    // Runs a program of the tiled package headless; false when it is not installed.
-    bool Run(const QString& program, const QStringList& args) {
-        const QString executable = QStandardPaths::findExecutable(program);
-        if (executable.isEmpty())
-            return false;
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        // Whatever Tiled keeps of its settings stays in the test's folder.
-        for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"})
-            env.insert(QLatin1String(name), path(QStringLiteral("home")));
-        process.setProcessEnvironment(env);
-        process.start(executable, args);
-        EXPECT_TRUE(process.waitForFinished(60000));
-        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
-        return true;
-    }
     // The project's layout: the tileset in tiles/, the TMX written into map/.
     void SetUp() override {
         InTempDir::SetUp();
@@ -635,7 +600,7 @@ MapDocument EveryTileMap(int32_t tiles) {
 } // namespace
 
 TEST_F(TiledInterop, TmxRasterizerDrawsOurTmxAsWeDrawTheMap) {
-    if (QStandardPaths::findExecutable(QStringLiteral("tmxrasterizer")).isEmpty())
+    if (!TiledInstalled("tmxrasterizer"))
         GTEST_SKIP() << "tmxrasterizer is not installed (Debian package tiled)";
     const TmxTileset tileset = Tileset();
     ASSERT_EQ(tileset.tileCount, kVillageTiles);
@@ -646,32 +611,14 @@ TEST_F(TiledInterop, TmxRasterizerDrawsOurTmxAsWeDrawTheMap) {
         QString error;
         ASSERT_TRUE(WriteTmx(doc, tileset, tmx, &error)) << error.toStdString();
         WriteAll(path("map/out.tmx"), tmx);
-        QFile::remove(path("map/out.png"));
-        ASSERT_TRUE(
-            Run(QStringLiteral("tmxrasterizer"),
-                {QStringLiteral("--scale"), QStringLiteral("1"), QStringLiteral("--no-smoothing"),
-                 path("map/out.tmx"), path("map/out.png")}));
-        const QImage theirs(path("map/out.png"));
-        const QImage ours = Render(doc);
-        ASSERT_EQ(theirs.size(), ours.size());
-        int64_t different = 0;
-        QPoint first(-1, -1);
-        for (int y = 0; y < ours.height(); ++y)
-            for (int x = 0; x < ours.width(); ++x)
-                if (qRed(theirs.pixel(x, y)) != qRed(ours.pixel(x, y)) ||
-                    qGreen(theirs.pixel(x, y)) != qGreen(ours.pixel(x, y)) ||
-                    qBlue(theirs.pixel(x, y)) != qBlue(ours.pixel(x, y))) {
-                    if (different++ == 0)
-                        first = QPoint(x, y);
-                }
-        EXPECT_EQ(different, 0) << "first at " << first.x() << ", " << first.y();
+        ExpectTmxRasterizerDraws(path("map/out.tmx"), Render(doc), dir.path());
     }
 }
 
 // Tiled keeps a map's tile layer format when it saves it: each of ours, saved again by Tiled
 // itself, reads back to the same map.
 TEST_F(TiledInterop, ReadsWhatTiledSavesInEachLayerFormat) {
-    if (QStandardPaths::findExecutable(QStringLiteral("tiled")).isEmpty())
+    if (!TiledInstalled("tiled"))
         GTEST_SKIP() << "tiled is not installed";
     const MapDocument village = FromMapBytes(ReadAll(kVillage));
     QByteArray tmx;
@@ -713,9 +660,11 @@ TEST_F(TiledInterop, ReadsWhatTiledSavesInEachLayerFormat) {
         input.replace(csv, c.data);
         WriteAll(path("map/in.tmx"), input);
         QFile::remove(path("map/saved.tmx"));
-        ASSERT_TRUE(
-            Run(QStringLiteral("tiled"), {QStringLiteral("--export-map"), QStringLiteral("tmx"),
-                                          path("map/in.tmx"), path("map/saved.tmx")}));
+        const CliRun run = RunTiled(QStringLiteral("tiled"),
+                                    {QStringLiteral("--export-map"), QStringLiteral("tmx"),
+                                     path("map/in.tmx"), path("map/saved.tmx")},
+                                    path(QStringLiteral("home")));
+        ASSERT_EQ(run.code, 0) << run.err.toStdString();
         const QByteArray saved = ReadAll(path("map/saved.tmx"));
         EXPECT_TRUE(saved.contains(c.saved)) << saved.left(2000).toStdString();
         const ReadResult back = Read(saved);

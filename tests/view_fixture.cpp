@@ -46,6 +46,38 @@ QImage ReferenceView(const QImage& layer, int zoom, bool grid, std::optional<Cel
     return view;
 }
 
+QImage ReferencePicker(const QImage& tileset, int32_t selected) {
+    QImage picker(tileset.width() * 3, tileset.height() * 3, QImage::Format_RGB32);
+    for (int y = 0; y < picker.height(); ++y)
+        for (int x = 0; x < picker.width(); ++x)
+            picker.setPixel(x, y, tileset.pixel(x / 3, y / 3));
+    const int t = 24 * selected;
+    Box(picker, 0, t, 23, t + 23, qRgb(0, 0, 0));
+    Box(picker, 1, t + 1, 22, t + 22, qRgb(255, 255, 255));
+    Box(picker, 2, t + 2, 21, t + 21, qRgb(0, 0, 0));
+    return picker;
+}
+
+void ExpectEveryPartIsThatOfTheWhole(const QImage& whole,
+                                     const std::function<QImage(const QRect&)>& render,
+                                     QRandomGenerator& random, int count, const QRect& origins,
+                                     QSize largest) {
+    for (int i = 0; i < count; ++i) {
+        const QRect rect(random.bounded(origins.left(), origins.right() + 1),
+                         random.bounded(origins.top(), origins.bottom() + 1),
+                         1 + random.bounded(largest.width()), 1 + random.bounded(largest.height()));
+        SCOPED_TRACE(testing::Message() << "rect " << rect.x() << "," << rect.y() << " "
+                                        << rect.width() << "x" << rect.height());
+        const QImage part = render(rect);
+        const QRect clipped = rect & whole.rect();
+        if (clipped.isEmpty()) {
+            ASSERT_TRUE(part.isNull());
+            continue;
+        }
+        ASSERT_EQ(part.convertToFormat(QImage::Format_RGB32), whole.copy(clipped));
+    }
+}
+
 QImage ReferenceOfShownView(const Editor& editor) {
     const ShownView& shown = editor.shown;
     return ReferenceView(editor.layer, shown.zoom, shown.grid,
