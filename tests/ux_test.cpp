@@ -159,7 +159,7 @@ TEST_F(ShellTest, MovesWithinAFrameSharePaintsAndTheLastPaintShowsThemAll) {
             .convertToFormat(QImage::Format_RGB32)
             .copy(QRect(canvas->mapTo(window, visible.topLeft()), visible.size()));
     ASSERT_TRUE(editor->shown.cursorShown);
-    const QImage reference = ReferenceView(editor->layer, 3, false, editor->shown.cursorCell);
+    const QImage reference = ReferenceView(editor->layer, 3, false, editor->shown.cursorBox);
     EXPECT_EQ(flushed, reference.copy(visible));
     for (int i = 1; i <= kMoves; ++i)
         EXPECT_EQ(editor->doc.tiles.at(i % 30, i / 30), 3) << "move " << i;

@@ -132,6 +132,7 @@ for name, stored in (("start_map_up.ini", b"..\\..\\etc\\passwd"),
 # the project folder.
 out(t, "finding_colon_start_map.ini",
     b"\xef\xbb\xbf[project]\r\nnew game map =:map]\xc3\xa9c\\ma.fap\r\n#te\x00\n/")
+out(t, "finding_colon_drive_start_map.ini", b"[Project]\r\nNew game map =: C:\\\n")
 out(t, "odd_bytes.ini", b"top = 1\r\n \t \r\n[Project\r\n=\r\n[Attacks]\r\nAttacks number = 2147483647\x00\r\n")
 
 # TMX: the writer's own form, and what Tiled writes in each layer encoding.
