@@ -1,5 +1,6 @@
 #include "shell/editor_shell.h"
 
+#include "io/file_name.h"
 #include "map/map_texts.h"
 #include "shell/control_font.h"
 #include "shell/file_commands.h"
@@ -439,7 +440,10 @@ void EditorShell::RunProjectWindow(CommandId id) {
                                                 const QString& label, const QString& pattern) {
             return prompter_.openFile(title, startFolder, FileFilter{label, pattern});
         };
-        dialogs_.projectParameters(window_.get(), projectSettings_, chooseMap);
+        const ProjectNotifier notify = [this](const QString& title, const QString& text) {
+            Notify(prompter_, title, text);
+        };
+        dialogs_.projectParameters(window_.get(), projectSettings_, chooseMap, notify);
     } else if (id == CommandId::CreaturesEditor) {
         dialogs_.creatureList(window_.get());
     } else {
@@ -459,7 +463,7 @@ int RunEditor(int argc, char** argv) {
     QApplication app(argc, argv);
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
-        arguments << QFile::decodeName(argv[i]);
+        arguments << DecodeFileName(argv[i]); // a name that is not UTF-8 keeps its bytes
     QtPrompter prompter;
     QtDialogs dialogs;
     return RunEditorSession(prompter, dialogs, arguments);
