@@ -4,10 +4,13 @@
 #include "view/picker.h"
 #include "view/png_writer.h"
 #include "view/render.h"
+#include "view/tileset_reload.h"
 #include "view/tools.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <fstream>
 #include <malloc.h>
@@ -260,6 +263,98 @@ void BM_UndoRedoWholeMapFill_255x255(benchmark::State& state) {
     state.counters["cells"] = 65025;
 }
 
+// Cells (0, 0) to (15, 15) of varied tiles, captured as a 16 x 16 stamp with a right drag.
+void CaptureStamp16(Editor& editor) {
+    for (int32_t x = 0; x < 16; ++x)
+        for (int32_t y = 0; y < 16; ++y)
+            editor.doc.tiles.at(x, y) = (x * 3 + y * 5) % 32;
+    DrawAllCells(editor);
+    HandleMapCanvasEvent(editor, CanvasEvent::RightDown, At(editor, 0, 0));
+    HandleMapCanvasEvent(editor, CanvasEvent::Move, At(editor, 15, 15));
+    HandleMapCanvasEvent(editor, CanvasEvent::RightUp, At(editor, 15, 15));
+}
+
+// A Pen stroke with a 16 x 16 stamp: each move to a neighbouring cell paints the whole stamp
+// there, with the repaint of what it invalidates in the viewport.
+void BM_StampPenEvent_16x16_255x255_Zoom3(benchmark::State& state) {
+    Editor editor;
+    OpenMap(editor, 255, 255, 3);
+    CaptureStamp16(editor);
+    if (editor.stamping.stamp.columns != 16) {
+        state.SkipWithError("no stamp was captured");
+        return;
+    }
+    const int cx = editor.doc.width / 2, cy = editor.doc.height / 2;
+    const QPoint middle = At(editor, cx, cy);
+    ViewportHost host(editor, QRect(middle - QPoint(500, 350), QSize(1000, 700)));
+    editor.host = &host;
+    HandleMapCanvasEvent(editor, CanvasEvent::LeftDown, middle);
+    int i = 0;
+    for (auto _ : state) {
+        HandleMapCanvasEvent(editor, CanvasEvent::Move,
+                             At(editor, cx + (i & 3) - 1, cy + (i >> 2 & 1)));
+        ++i;
+    }
+}
+
+// A Fill of a whole map of one tile with a 16 x 16 stamp (65,025 cells), with the repaint of
+// the viewport; the map is made one tile again outside the timing.
+void BM_StampFillWholeMap_255x255(benchmark::State& state) {
+    Editor editor;
+    OpenMap(editor, 255, 255, 3);
+    CaptureStamp16(editor);
+    editor.state.currentTool = ToolKind::Fill;
+    const QPoint pointer = At(editor, 100, 100);
+    ViewportHost host(editor, QRect(pointer - QPoint(500, 350), QSize(1000, 700)));
+    editor.host = &host;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::fill(editor.doc.tiles.cells.begin(), editor.doc.tiles.cells.end(), 0);
+        ResetHistory(editor);
+        state.ResumeTiming();
+        HandleMapCanvasEvent(editor, CanvasEvent::LeftDown, pointer);
+        HandleMapCanvasEvent(editor, CanvasEvent::LeftUp, pointer);
+    }
+    state.counters["cells"] = 65025;
+}
+
+// The tileset read again from a bitmap of 4,096 tiles (24-bit, 8 x 32,768 pixels) on disk, the
+// map of 255 x 255 cells drawn afresh from it and the viewports of the map (1,000 x 700 at
+// zoom 3) and of the picker repainted. Two bitmaps take turns, so that every read brings new
+// pixels.
+void BM_TilesetReload_4096Tiles(benchmark::State& state) {
+    QTemporaryDir dir;
+    QString paths[2];
+    for (int k = 0; k < 2; ++k) {
+        paths[k] = QDir(dir.path()).filePath(QStringLiteral("tiles%1.bmp").arg(k));
+        QImage tiles(8, 8 * 4096, QImage::Format_RGB888);
+        for (int y = 0; y < tiles.height(); ++y)
+            for (int x = 0; x < 8; ++x)
+                tiles.setPixel(x, y, qRgb((y * 7 + 100 * k) & 255, x * 30, y >> 8 & 255));
+        if (!tiles.save(paths[k], "BMP")) {
+            state.SkipWithError("the bitmap cannot be written");
+            return;
+        }
+    }
+    Editor editor;
+    OpenMap(editor, 255, 255, 3);
+    for (int32_t x = 0; x < 255; ++x)
+        for (int32_t y = 0; y < 255; ++y)
+            editor.doc.tiles.at(x, y) = (x * 255 + y) % 4096;
+    ViewportHost host(editor, QRect(2000, 2000, 1000, 700));
+    host.setPickerViewport(QRect(0, 0, 42, 700));
+    editor.host = &host;
+    DrawTilePicker(editor);
+    int i = 0;
+    for (auto _ : state) {
+        if (!ReloadTileset(editor, paths[i++ & 1])) {
+            state.SkipWithError("the bitmap cannot be read");
+            return;
+        }
+    }
+    state.counters["tiles"] = editor.tileset.fullTiles();
+}
+
 } // namespace
 
 BENCHMARK(BM_PenEvent_255x255_Zoom3)->Unit(benchmark::kMicrosecond);
@@ -276,3 +371,6 @@ BENCHMARK(BM_Screenshot_255x255)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScreenshotPeakMemory_255x255)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PickerClick_4096Tiles)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UndoRedoWholeMapFill_255x255)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StampPenEvent_16x16_255x255_Zoom3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StampFillWholeMap_255x255)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TilesetReload_4096Tiles)->Unit(benchmark::kMillisecond);

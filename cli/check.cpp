@@ -81,10 +81,11 @@ void CheckDatabase(QStringList& problems) {
     } else {
         MapDocument start;
         const QString path = ResolveProjectPath(stored);
+        // An empty path: a NUL byte, or a way out of the project folder.
+        const QString why = stored.contains('\0') ? kNoFileNameReason : kOutsideTheProjectReason;
         if (path.isEmpty() || !LoadMapFile(path, start, &reason))
-            problems << Line(database,
-                             kCheckStartMapFailed.arg(QString::fromLatin1(stored),
-                                                      path.isEmpty() ? kNoFileNameReason : reason));
+            problems << Line(database, kCheckStartMapFailed.arg(QString::fromLatin1(stored),
+                                                                path.isEmpty() ? why : reason));
     }
     // The attacks its count announces.
     if (report.attacksNumber > kMaxAttackRecords)

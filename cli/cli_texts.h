@@ -19,6 +19,11 @@ inline const QString kScreenshotFailedText = QStringLiteral("Can't write screens
 inline const QString kMapTooLargeReason = QStringLiteral("The map is too large for an image.");
 inline const QString kNotAPlainNameReason =
     QStringLiteral("the map's name holds a slash, a backslash or a 0x00 byte");
+// What the tool refuses before it writes anything, as the reason after the output's path.
+inline const QString kOutputIsAnInputReason =
+    QStringLiteral("The output is the same file as the input \"%1\"; nothing was written.");
+inline const QString kMapsOfOneNameReason =
+    QStringLiteral("The maps \"%1\" and \"%2\" are both named \"%3\"; nothing was exported.");
 
 inline const QString kTmxFailedTitle = QStringLiteral("TMX error");
 inline const QString kToTmxRefusedText = QStringLiteral("Can't convert map to TMX.");
@@ -40,6 +45,8 @@ inline const QString kCheckMoreCellsWithoutTile = QStringLiteral("%1 no tile of 
 inline const QString kCheckNoStartMap = QStringLiteral("No start map: \"%1\" is empty.");
 inline const QString kCheckStartMapFailed =
     QStringLiteral("The start map \"%1\" can't be loaded: %2");
+inline const QString kOutsideTheProjectReason =
+    QStringLiteral("it lies outside the project folder");
 inline const QString kCheckTooManyAttacks =
     QStringLiteral("\"Attacks number = %1\" announces more attacks than the %2 the game can hold.");
 inline const QString kCheckAttackMissing =

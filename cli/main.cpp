@@ -1,5 +1,6 @@
 // brindle-cli: the editor's file operations without a window, for build scripts.
 #include "cli/verbs.h"
+#include "io/file_name.h"
 #include "io/regular_file.h"
 
 #include <QCoreApplication>
@@ -10,15 +11,20 @@
 int main(int argc, char** argv) {
     IgnoreFileSizeSignal();
     QCoreApplication app(argc, argv);
+    // The arguments as their bytes: a file name that is not UTF-8 must reach the system
+    // unchanged, and is printed back as it was given.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << DecodeFileName(argv[i]);
     CliOutput output;
-    const int code = RunCli(QCoreApplication::arguments(), output);
+    const int code = RunCli(arguments, output);
     // The output counts only once it is out: standard output on a full disk is a failure.
-    const QByteArray out = output.out.toUtf8();
+    const QByteArray out = EncodeFileName(output.out);
     errno = 0;
     const bool written = (out.isEmpty() || std::fputs(out.constData(), stdout) >= 0) &&
                          std::fflush(stdout) == 0 && !std::ferror(stdout);
     const int writeError = errno;
-    std::fputs(output.err.toUtf8().constData(), stderr);
+    std::fputs(EncodeFileName(output.err).constData(), stderr);
     if (!written) {
         std::fprintf(stderr, "brindle-cli: can't write the output: %s\n",
                      std::strerror(writeError != 0 ? writeError : EIO));

@@ -2,6 +2,7 @@
 
 #include "cli/check.h"
 #include "cli/cli_texts.h"
+#include "io/file_name.h"
 #include "io/regular_file.h"
 #include "io/safe_file.h"
 #include "map/map_export.h"
@@ -20,6 +21,8 @@
 #include <QFile>
 #include <limits>
 #include <set>
+#include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -67,6 +70,33 @@ bool Export(const MapDocument& doc, const QString& out, CliOutput& output) {
            Report(output, kExportFailedTitle, kExportFailedText, {out, reason});
 }
 
+// The input among `inputs` that `output` would destroy: the same file (device and inode,
+// through links, ".." and other names alike), or an empty text. An output that does not exist
+// yet can't be an input.
+QString InputAtOutput(const QString& output, const QStringList& inputs) {
+    struct stat out {};
+    if (::stat(EncodeFileName(output).constData(), &out) != 0)
+        return QString();
+    for (const QString& input : inputs) {
+        struct stat in {};
+        if (::stat(EncodeFileName(input).constData(), &in) == 0 && in.st_dev == out.st_dev &&
+            in.st_ino == out.st_ino)
+            return input;
+    }
+    return QString();
+}
+
+// Refuses, before anything is written, an output that is one of the inputs: the tool never
+// asks, and writing would replace the input by its own conversion.
+bool RefuseOutputAtInput(CliOutput& output, const QString& title, const QString& text,
+                         const QString& out, const QStringList& inputs) {
+    const QString input = InputAtOutput(out, inputs);
+    if (input.isEmpty())
+        return false;
+    Report(output, title, text, {out, kOutputIsAnInputReason.arg(input)});
+    return true;
+}
+
 QString TilesetOptionPath(const QCommandLineParser& parser) {
     return parser.isSet(kTilesetOption) ? parser.value(kTilesetOption) : kTilesetPath;
 }
@@ -104,13 +134,22 @@ int RunExport(const QCommandLineParser& parser, CliOutput& output) {
     const QStringList args = parser.positionalArguments();
     const bool toFolder = parser.isSet(kDirectoryOption);
     if (!toFolder && args.size() == 2) {
+        if (RefuseOutputAtInput(output, kExportFailedTitle, kExportFailedText, args[1], {args[0]}))
+            return kCliFailure;
         MapDocument doc;
         return Load(args[0], doc, output) && Export(doc, args[1], output) ? kCliSuccess
                                                                           : kCliFailure;
     }
-    // Into a folder: the map folder as the Export command, or DIR. Every map is tried.
+    // Into a folder: the map folder as the Export command, or DIR. Every map that can be read
+    // is exported, unless the batch would lose one: then nothing is written.
     const QString folder = toFolder ? parser.value(kDirectoryOption) : kMapFolder;
     bool allDone = true;
+    struct Planned {
+        QString map;
+        MapDocument doc;
+        QString out;
+    };
+    std::vector<Planned> planned;
     for (const QString& map : args) {
         MapDocument doc;
         if (!Load(map, doc, output)) {
@@ -123,8 +162,30 @@ int RunExport(const QCommandLineParser& parser, CliOutput& output) {
             allDone = false;
             continue;
         }
-        allDone = Export(doc, out, output) && allDone;
+        planned.push_back({map, std::move(doc), out});
     }
+    // Two maps of one name would write one file, the second over the first; an output that is
+    // one of the maps would replace it.
+    bool refused = false;
+    for (size_t i = 0; i < planned.size(); ++i) {
+        for (size_t j = 0; j < i; ++j) {
+            if (planned[j].out != planned[i].out)
+                continue;
+            Report(output, kExportFailedTitle, kExportFailedText,
+                   {planned[i].out,
+                    kMapsOfOneNameReason.arg(planned[j].map, planned[i].map,
+                                             QString::fromLatin1(planned[i].doc.name))});
+            refused = true;
+            break;
+        }
+        refused = RefuseOutputAtInput(output, kExportFailedTitle, kExportFailedText, planned[i].out,
+                                      args) ||
+                  refused;
+    }
+    if (refused)
+        return kCliFailure;
+    for (const Planned& p : planned)
+        allDone = Export(p.doc, p.out, output) && allDone;
     return allDone ? kCliSuccess : kCliFailure;
 }
 
@@ -140,6 +201,9 @@ QString CheckScreenshot(const QCommandLineParser& parser) {
 
 int RunScreenshot(const QCommandLineParser& parser, CliOutput& output) {
     const QStringList args = parser.positionalArguments();
+    if (RefuseOutputAtInput(output, kScreenshotFailedTitle, kScreenshotFailedText, args[1],
+                            {args[0], TilesetOptionPath(parser)}))
+        return kCliFailure;
     MapDocument doc;
     Tileset tileset;
     if (!Load(args[0], doc, output) || !LoadTilesetOption(parser, tileset, output))
@@ -206,6 +270,9 @@ int RunToTmx(const QCommandLineParser& parser, CliOutput& output) {
     const QStringList args = parser.positionalArguments();
     const QString& mapPath = args[0];
     const QString& out = args[1];
+    if (RefuseOutputAtInput(output, kTmxFailedTitle, kTmxWriteFailedText, out,
+                            {mapPath, TilesetOptionPath(parser)}))
+        return kCliFailure;
     MapDocument doc;
     Tileset tileset;
     if (!Load(mapPath, doc, output) || !LoadTilesetOption(parser, tileset, output))
@@ -249,6 +316,8 @@ int RunFromTmx(const QCommandLineParser& parser, CliOutput& output) {
     const QStringList args = parser.positionalArguments();
     const QString& in = args[0];
     const QString& out = args[1];
+    if (RefuseOutputAtInput(output, kMapSaveFailedTitle, kMapSaveFailedText, out, {in}))
+        return kCliFailure;
     QByteArray bytes;
     QString reason;
     MapDocument doc;
@@ -376,7 +445,9 @@ const QList<Verb>& Verbs() {
         {"export", "Write a map's z80 assembler export.", "MAP [OUT] | -d DIR MAP...",
          "OUT defaults to map/<name>.z80, where the editor's Export command writes it. With -d,\n"
          "each MAP goes to DIR/<name>.z80; a map whose name holds a slash or a backslash is\n"
-         "refused. An existing output is replaced only by a completely written new one.",
+         "refused. An existing output is replaced only by a completely written new one. An\n"
+         "output that is one of the maps, or two maps of one name, refuse the whole export\n"
+         "before anything is written.",
          ExportOptions, CheckExport, RunExport},
         {"screenshot", "Write a map as PNG at 8 pixels per cell, as the Screenshot command does.",
          "MAP OUT [--tileset PATH]", "", TilesetOptions, CheckScreenshot, RunScreenshot},

@@ -1,6 +1,7 @@
 #include "io/regular_file.h"
 
 #include "io/error.h"
+#include "io/file_name.h"
 
 #include <cerrno>
 #include <csignal>
@@ -11,7 +12,7 @@
 bool OpenRegularFile(QFile& file, QString* error) {
     if (file.isOpen())
         file.close();
-    const QByteArray name = QFile::encodeName(file.fileName());
+    const QByteArray name = EncodeFileName(file.fileName());
     if (name.isEmpty())
         return Fail(error, kNoFileNameReason);
     // O_NONBLOCK: opening a FIFO must not wait for a writer. It is cleared again once the

@@ -1,25 +1,54 @@
 #include "io/safe_file.h"
 
 #include "io/error.h"
+#include "io/file_name.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <cerrno>
+#include <climits>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 QString WithExtension(const QString& path, const QString& extension) {
     return path.contains(extension, Qt::CaseSensitive) ? path : path + extension;
 }
 
 bool FileExistsNonEmpty(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() && info.isFile() && info.size() > 0;
+    struct stat st {};
+    return !path.isEmpty() && ::stat(EncodeFileName(path).constData(), &st) == 0 &&
+           S_ISREG(st.st_mode) && st.st_size > 0;
 }
 
 namespace {
+
+// Symbolic links followed before a name counts as looping, as the system does.
+constexpr int kMaxLinks = 40;
+
+// The temporary file's name: this prefix and random letters, short enough to fit beside a
+// target of any name the system allows.
+constexpr char kTemporaryPrefix[] = ".brindle-";
+constexpr int kTemporaryRandomChars = 8;
+
+// Closes a descriptor when it goes away, unless released.
+class Descriptor {
+  public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+  private:
+    int fd_;
+};
 
 // The reason of a failed write: the device's own, or the system's when the device has none
 // (a short write to a full disk or past the file size limit leaves only errno).
@@ -30,30 +59,95 @@ QString WriteFailureReason(const QFileDevice& file, int systemError) {
     return systemError != 0 ? qt_error_string(systemError) : kWriteFailedReason;
 }
 
-// Writes the whole file in place, for a target whose folder allows no temporary file beside
-// it. The content is made in memory first, so a writer that gives up leaves the old file as
-// it was; a failure once the file has been emptied leaves it incomplete, and is reported.
-bool WriteInPlace(const QString& path, const std::function<bool(QIODevice&)>& write,
+// The file that a write to `name` replaces: the name itself, or, for a symbolic link, the
+// file at the end of its chain of links (the links stay, their target is replaced).
+bool FinalTarget(QByteArray name, QByteArray& target, int& error) {
+    for (int links = 0; links <= kMaxLinks; ++links) {
+        struct stat st {};
+        if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            target = name; // not a link, or nothing there yet
+            return true;
+        }
+        char buffer[PATH_MAX];
+        const ssize_t length = ::readlink(name.constData(), buffer, sizeof buffer);
+        if (length < 0 || length == ssize_t(sizeof buffer)) {
+            error = length < 0 ? errno : ENAMETOOLONG;
+            return false;
+        }
+        QByteArray next(buffer, length);
+        const qsizetype slash = name.lastIndexOf('/');
+        if (!next.startsWith('/') && slash >= 0)
+            next.prepend(name.left(slash + 1));
+        name = next;
+    }
+    error = ELOOP;
+    return false;
+}
+
+// `path` split into its folder ("." when it has none) and its last component.
+void SplitPath(const QByteArray& path, QByteArray& folder, QByteArray& base) {
+    const qsizetype slash = path.lastIndexOf('/');
+    folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+    base = path.mid(slash + 1);
+}
+
+// Makes a new, empty temporary file in the folder, under a name that did not exist; -1 with
+// errno when none can be made.
+int CreateTemporary(int folder, mode_t mode, QByteArray& name) {
+    static constexpr char kLetters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = kTemporaryPrefix;
+        for (int i = 0; i < kTemporaryRandomChars; ++i)
+            name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
+        const int fd = ::openat(folder, name.constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Writes all of `bytes` to the descriptor; false with errno when the system takes less.
+bool WriteAllBytes(int fd, const QByteArray& bytes) {
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = EIO;
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+// Writes the whole file in place, for a writable file in a folder that allows no temporary
+// file beside it. The content is made in memory first, so a writer that gives up leaves the
+// old file as it was; a failure once the file has been emptied leaves it incomplete, and is
+// reported.
+bool WriteInPlace(const QByteArray& target, const std::function<bool(QIODevice&)>& write,
                   QString* error) {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     if (!write(buffer))
         return Fail(error, kWriteFailedReason);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return Fail(error, file.errorString());
-    const QByteArray& bytes = buffer.data();
-    errno = 0;
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
-    const int systemError = errno;
-    if (!written) {
-        const QString reason = WriteFailureReason(file, systemError);
-        file.close();
-        return Fail(error, reason);
-    }
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        return Fail(error, file.errorString());
+    // Opened without waiting (a FIFO put in its place meanwhile) and checked before emptying.
+    Descriptor fd(::open(target.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK));
+    struct stat st {};
+    if (fd.get() < 0)
+        return Fail(error, qt_error_string(errno));
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return Fail(error, kNotARegularFileReason);
+    if (::ftruncate(fd.get(), 0) != 0 || !WriteAllBytes(fd.get(), buffer.data()) ||
+        ::fdatasync(fd.get()) != 0 || ::close(fd.release()) != 0)
+        return Fail(error, qt_error_string(errno));
     return true;
 }
 
@@ -63,50 +157,72 @@ bool WriteFileSafely(const QString& path, const std::function<bool(QIODevice&)>&
                      QString* error) {
     if (path.isEmpty())
         return Fail(error, kNoFileNameReason);
-    const QByteArray name = QFile::encodeName(path);
-    struct stat target {};
-    const bool exists = ::stat(name.constData(), &target) == 0;
+    const QByteArray name = EncodeFileName(path);
+    struct stat old {};
+    const bool exists = ::stat(name.constData(), &old) == 0;
     // Renaming over a folder fails anyway; renaming over a read-only file would succeed,
     // yet such a file must not be replaced. A file without any write permission bit is
     // read-only for root too.
-    if (exists && S_ISDIR(target.st_mode))
+    if (exists && S_ISDIR(old.st_mode))
         return Fail(error, kIsAFolderReason);
     // A FIFO or a device is not a file to replace: the rename would put a regular file in
     // place of the node.
-    if (exists && !S_ISREG(target.st_mode))
+    if (exists && !S_ISREG(old.st_mode))
         return Fail(error, kNotARegularFileReason);
-    if (exists && ((target.st_mode & 0222) == 0 || ::access(name.constData(), W_OK) != 0))
+    if (exists && ((old.st_mode & 0222) == 0 || ::access(name.constData(), W_OK) != 0))
         return Fail(error, kPermissionDeniedReason);
-    QSaveFile file(path);
-    // Never write in place while a temporary file can be made: a failure must leave the old
-    // file as it was.
-    file.setDirectWriteFallback(false);
-    if (!file.open(QIODevice::WriteOnly)) {
-        // No temporary file beside the target (a folder that is not writable): a writable
-        // regular file is then rewritten in place.
-        if (exists && S_ISREG(target.st_mode))
-            return WriteInPlace(path, write, error);
-        return Fail(error, file.errorString());
+
+    QByteArray target, folderName, base;
+    int linkError = 0;
+    if (!FinalTarget(name, target, linkError))
+        return Fail(error, qt_error_string(linkError));
+    SplitPath(target, folderName, base);
+    if (base.isEmpty())
+        return Fail(error, kIsAFolderReason);
+    Descriptor folder(::open(folderName.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
+        return Fail(error, qt_error_string(errno));
+
+    // A new file gets the usual permission bits (0666 less the umask); a replacement is made
+    // private first and given the old file's bits before anything is written into it.
+    QByteArray temporary;
+    Descriptor fd(CreateTemporary(folder.get(), exists ? 0600 : 0666, temporary));
+    if (fd.get() < 0) {
+        const int createError = errno;
+        // Only a folder the user may not write to leaves the in-place rewrite; a full file
+        // system (no inode, no block), a read-only one or any other failure leaves the old
+        // file as it was.
+        if (exists && (createError == EACCES || createError == EPERM))
+            return WriteInPlace(target, write, error);
+        return Fail(error, qt_error_string(createError));
     }
+    const auto abandon = [&](const QString& reason) {
+        ::unlinkat(folder.get(), temporary.constData(), 0);
+        return Fail(error, reason);
+    };
     // The replacement keeps the old file's owner, group and permission bits, as far as this
     // process may give them (the owner only as root). The owner goes first: a change of owner
     // may clear the set-user-ID and set-group-ID bits.
     if (exists) {
-        const int fd = int(file.handle());
-        if (::fchown(fd, target.st_uid, target.st_gid) != 0)
-            (void)::fchown(fd, uid_t(-1), target.st_gid);
-        (void)::fchmod(fd, target.st_mode & 07777);
+        if (::fchown(fd.get(), old.st_uid, old.st_gid) != 0)
+            (void)::fchown(fd.get(), uid_t(-1), old.st_gid);
+        (void)::fchmod(fd.get(), old.st_mode & 07777);
     }
-    // Flush before committing: a failure to write out the buffer must not be renamed over
-    // the target as a cut-short file.
-    errno = 0;
-    if (!write(file) || !file.flush()) {
-        const QString reason = WriteFailureReason(file, errno);
-        file.cancelWriting();
-        file.commit();
-        return Fail(error, reason);
+    {
+        QFile file;
+        if (!file.open(fd.get(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+            return abandon(file.errorString());
+        // Flush before committing: a failure to write out the buffer must not be renamed over
+        // the target as a cut-short file.
+        errno = 0;
+        if (!write(file) || !file.flush())
+            return abandon(WriteFailureReason(file, errno));
     }
-    if (!file.commit())
-        return Fail(error, file.errorString());
+    // On the disk before it takes the target's place, so that a crash leaves the old file or
+    // the whole new one.
+    if (::fdatasync(fd.get()) != 0 || ::close(fd.release()) != 0)
+        return abandon(qt_error_string(errno));
+    if (::renameat(folder.get(), temporary.constData(), folder.get(), base.constData()) != 0)
+        return abandon(qt_error_string(errno));
     return true;
 }

@@ -1,9 +1,11 @@
 #include "map/tmx_format.h"
 
 #include "io/error.h"
+#include "io/file_name.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <algorithm>
@@ -56,10 +58,193 @@ bool IsXmlSpace(QChar c) {
            c == QLatin1Char('\r');
 }
 
+const QString kDtdRefused = QStringLiteral(
+    "The file has a document type declaration (DTD), which a TMX map never needs; it is "
+    "refused.");
+
+// The text of the XML as the reader decodes it: in the encoding its declaration names, else
+// the one its first bytes show (a byte-order mark, UTF-16 or UTF-32), else UTF-8. `utf8` tells
+// that the text is the bytes read as UTF-8, which the reader may then be given as they are;
+// any other text is given to the reader as it is here, so that what is checked before is what
+// it reads. False, with the reader's error, for a declaration the reader refuses.
+bool DecodeXml(const QByteArray& bytes, QString& text, bool& utf8, QString* error) {
+    QByteArray declared;
+    // The first token is the XML declaration, or stands for it when there is none; it lies
+    // within the first few bytes but for a declaration padded out of all proportion.
+    for (const qsizetype prefix : {qsizetype(4096), bytes.size()}) {
+        QXmlStreamReader declaration(bytes.left(prefix));
+        if (declaration.readNext() == QXmlStreamReader::StartDocument) {
+            declared = declaration.documentEncoding().toLatin1();
+            break;
+        }
+        if (declaration.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
+            // A declaration the reader refuses (an encoding it doesn't know, say).
+            return Fail(error,
+                        QStringLiteral("The file is not well-formed XML (line %1, column %2): %3")
+                            .arg(declaration.lineNumber())
+                            .arg(declaration.columnNumber())
+                            .arg(declaration.errorString()));
+        }
+        if (prefix >= bytes.size())
+            break;
+    }
+    // A declared encoding is one the reader knows: it refuses the declaration otherwise.
+    const std::optional<QStringConverter::Encoding> encoding =
+        declared.isEmpty()
+            ? QStringConverter::encodingForData(bytes, u'<').value_or(QStringConverter::Utf8)
+            : QStringConverter::encodingForName(declared.constData());
+    QStringDecoder decoder =
+        encoding ? QStringDecoder(*encoding) : QStringDecoder(declared.constData());
+    utf8 = encoding == QStringConverter::Utf8;
+    text = decoder(bytes);
+    return true;
+}
+
+// A TMX element has a handful of attributes; Tiled's <map> has the most, about fifteen.
+constexpr int kMaxAttributes = 64;
+// Elements and attributes of a whole file: a 255 x 255 map in XML <tile> elements has 130,050,
+// and reading a million takes the parser about half a second.
+constexpr int64_t kMaxMarkupItems = 1000000;
+// The parser compares every attribute of an element with those before it, and looks each
+// prefixed name up among the namespace declarations: work that grows with the square of an
+// element's attributes. Its sum over the file is bounded by this many characters compared,
+// thousands of times what the largest real maps need, and a few milliseconds.
+constexpr int64_t kMaxAttributeWork = 64 * 1024 * 1024;
+
+bool IsMarkupSpace(QChar c) {
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
+           c == QLatin1Char('\r');
+}
+
+// Walks the markup of `xml` once, before the reader parses it, and refuses at the first of
+// these it meets: a DTD, elements nested deeper than kMaxDepth, an element with more than
+// kMaxAttributes attributes, more than kMaxMarkupItems elements and attributes in all, or
+// attributes that together would cost the reader more than kMaxAttributeWork. Malformed
+// markup ends the walk without a refusal: the reader stops there with its own error, before
+// any element beyond it.
+bool CheckMarkup(QStringView xml, QString* error) {
+    const qsizetype n = xml.size();
+    int64_t work = 0;
+    int64_t items = 0;
+    int depth = 0;
+    int64_t declarations = 0; // xmlns attributes so far: at most this many are in scope
+    const auto skipTo = [&](qsizetype from, QStringView end) {
+        const qsizetype at = end.size() == 1 ? xml.indexOf(end[0], from) : xml.indexOf(end, from);
+        return at < 0 ? n : at + end.size();
+    };
+    const auto skipSpace = [&](qsizetype at) {
+        while (at < n && IsMarkupSpace(xml[at]))
+            ++at;
+        return at;
+    };
+    for (qsizetype i = xml.indexOf(QLatin1Char('<')); i >= 0 && i < n;
+         i = xml.indexOf(QLatin1Char('<'), i)) {
+        const QChar next = i + 1 < n ? xml[i + 1] : QChar();
+        if (next == QLatin1Char('/')) {
+            --depth;
+            i = skipTo(i + 2, u">");
+            continue;
+        }
+        if (next == QLatin1Char('?')) {
+            i = skipTo(i + 2, u"?>");
+            continue;
+        }
+        if (next == QLatin1Char('!')) {
+            const QStringView rest = xml.sliced(i);
+            if (rest.startsWith(u"<!--")) {
+                i = skipTo(i + 4, u"-->");
+            } else if (rest.startsWith(u"<![CDATA[")) {
+                i = skipTo(i + 9, u"]]>");
+            } else if (rest.startsWith(u"<!DOCTYPE")) {
+                return Fail(error, kDtdRefused);
+            } else {
+                return true; // malformed
+            }
+            continue;
+        }
+        // A start tag: its name, then name="value" pairs up to ">" or "/>".
+        const auto isNameEnd = [](QChar c) {
+            return IsMarkupSpace(c) || c == QLatin1Char('>') || c == QLatin1Char('/') ||
+                   c == QLatin1Char('<') || c == QLatin1Char('=') || c == QLatin1Char('"') ||
+                   c == QLatin1Char('\'');
+        };
+        qsizetype at = i + 1;
+        const qsizetype nameStart = at;
+        while (at < n && !isNameEnd(xml[at]))
+            ++at;
+        int64_t lookups = xml.sliced(nameStart, at - nameStart).contains(QLatin1Char(':'));
+        int64_t attributes = 0;
+        int64_t nameChars = 0;
+        if (++depth > kMaxDepth) {
+            return Fail(
+                error, QStringLiteral("The file nests elements more than %1 deep.").arg(kMaxDepth));
+        }
+        for (;;) {
+            at = skipSpace(at);
+            if (at >= n)
+                return true;
+            if (xml[at] == QLatin1Char('>')) {
+                ++at;
+                break;
+            }
+            if (xml[at] == QLatin1Char('/')) {
+                if (at + 1 >= n || xml[at + 1] != QLatin1Char('>'))
+                    return true;
+                at += 2;
+                --depth; // an empty element ends where it starts
+                break;
+            }
+            const qsizetype start = at;
+            while (at < n && !isNameEnd(xml[at]))
+                ++at;
+            if (at == start)
+                return true;
+            const QStringView name = xml.sliced(start, at - start);
+            if (++attributes > kMaxAttributes) {
+                return Fail(error, QStringLiteral("An element has more than %1 attributes; a TMX "
+                                                  "element has a handful.")
+                                       .arg(kMaxAttributes));
+            }
+            nameChars += name.size();
+            if (name.startsWith(u"xmlns") && (name.size() == 5 || name[5] == QLatin1Char(':')))
+                ++declarations;
+            else if (name.contains(QLatin1Char(':')))
+                ++lookups;
+            at = skipSpace(at);
+            if (at >= n || xml[at] != QLatin1Char('='))
+                return true;
+            at = skipSpace(at + 1);
+            if (at >= n || (xml[at] != QLatin1Char('"') && xml[at] != QLatin1Char('\'')))
+                return true;
+            const qsizetype close = xml.indexOf(xml[at], at + 1);
+            if (close < 0)
+                return true;
+            at = close + 1;
+        }
+        items += 1 + attributes;
+        if (items > kMaxMarkupItems) {
+            static_assert(kMaxMarkupItems == 1000000, "the text names the bound");
+            return Fail(
+                error, QStringLiteral("The file holds more than 1,000,000 elements and attributes, "
+                                      "far more than a TMX map of 255 × 255 cells needs."));
+        }
+        work += attributes * nameChars + lookups * (declarations + 2);
+        if (work > kMaxAttributeWork) {
+            return Fail(error, QStringLiteral("The file's elements have more attributes in all "
+                                              "than a TMX map has by far; it is refused."));
+        }
+        i = at;
+    }
+    return true;
+}
+
 class TmxReader {
   public:
+    // The reader of the file's bytes, or of its text decoded beforehand.
     TmxReader(const QByteArray& bytes, const std::optional<QString>& layerName)
         : xml_(bytes), layerName_(layerName) {}
+    TmxReader(const QString& text, const std::optional<QString>& layerName)
+        : xml_(text), layerName_(layerName) {}
 
     bool read(const QString& fallbackName, MapDocument& doc, QString* error);
 
@@ -115,8 +300,7 @@ bool TmxReader::next() {
     }
     switch (xml_.tokenType()) {
     case QXmlStreamReader::DTD:
-        return fail(QStringLiteral("The file has a document type declaration (DTD), which a TMX "
-                                   "map never needs; it is refused."));
+        return fail(kDtdRefused);
     case QXmlStreamReader::EntityReference:
         return fail(
             QStringLiteral("The file refers to the undeclared entity \"&%1;\".").arg(xml_.name()));
@@ -511,6 +695,13 @@ bool TmxReader::decodeBase64(const QByteArray& text, const QString& compression)
 }
 
 bool ToMapName(const QString& text, const QString& source, QByteArray& name, QString& error) {
+    // The export is named after the map: an empty name would make it the hidden file ".z80".
+    if (text.isEmpty()) {
+        error = QStringLiteral("%1 gives an empty map name; a map needs one, as its export is "
+                               "named after it.")
+                    .arg(source);
+        return false;
+    }
     QByteArray bytes;
     bytes.reserve(text.size());
     for (QChar c : text) {
@@ -610,6 +801,11 @@ bool WriteTmx(const MapDocument& doc, const TmxTileset& tileset, QByteArray& tmx
                                    "more columns than one and number its tiles otherwise, so a TMX "
                                    "map needs a tileset 8 pixels wide.")
                         .arg(tileset.imageSize.width()));
+    }
+    // No image source: a path with bytes that are not UTF-8, which the XML can't hold.
+    if (tileset.imageSource.isEmpty()) {
+        return Fail(error, QStringLiteral("The tileset's file name is not UTF-8 text, which a TMX "
+                                          "map can't refer to."));
     }
     int64_t bad = 0;
     int32_t badX = 0, badY = 0, badTile = 0;
@@ -715,16 +911,22 @@ bool ReadTmx(const QByteArray& tmx, const QString& fallbackName,
                                "cells needs.")
                                .arg(kTmxMaxBytes / (1024 * 1024)));
     }
-    TmxReader reader(tmx, layerName);
+    QString text;
+    bool utf8 = false;
+    if (!DecodeXml(tmx, text, utf8, error) || !CheckMarkup(text, error))
+        return false;
+    TmxReader reader = utf8 ? TmxReader(tmx, layerName) : TmxReader(text, layerName);
     return reader.read(fallbackName, doc, error);
 }
 
 QString TmxImageSource(const QString& tmxPath, const QString& imagePath) {
+    if (!QStringView(imagePath).isValidUtf16()) // bytes that are not UTF-8 (io/file_name.h)
+        return QString();
     const QDir folder = QFileInfo(tmxPath).absoluteDir();
     return QDir::fromNativeSeparators(
         folder.relativeFilePath(QFileInfo(imagePath).absoluteFilePath()));
 }
 
 QString TmxFallbackName(const QString& tmxPath) {
-    return QFileInfo(tmxPath).completeBaseName();
+    return FileNameBytesAsLatin1(QFileInfo(tmxPath).completeBaseName());
 }

@@ -1,12 +1,17 @@
 #include "project/ini_document.h"
 
 #include "io/error.h"
+#include "io/file_name.h"
+#include "io/regular_file.h"
 #include "project/project_file.h"
+#include "project/project_texts.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -297,20 +302,28 @@ int32_t IniParseInteger(const QByteArray& value) {
 
 bool IniOpen(IniDocument& doc, const QString& fileName, QString* error) {
     IniClose(doc);
-    if (QFileInfo(fileName).isDir())
-        return Fail(error, kIsAFolderReason);
+    // Only a regular file: a FIFO would never end (this process its own writer, were it
+    // opened for writing too), a device such as /dev/zero would be read until memory runs
+    // out, and a folder holds no lines.
     QFile file(fileName);
-    bool writeDenied = false;
-    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
-        if (!file.open(QIODevice::ReadOnly))
-            return Fail(error, file.errorString());
-        writeDenied = true;
-    }
-    QByteArray contents = file.readAll();
+    if (!OpenRegularFile(file, error))
+        return false;
+    // Read for reading only; whether the file could be opened for writing decides whether it
+    // may be rewritten.
+    bool writeDenied =
+        ::faccessat(AT_FDCWD, EncodeFileName(fileName).constData(), W_OK, AT_EACCESS) != 0;
+    // As much as the file holds, and one byte more than the bound at most: a file that grows
+    // meanwhile is read on up to that byte.
+    const qint64 expected = std::min<qint64>(file.size(), kIniMaxBytes) + 1;
+    QByteArray contents = file.read(expected);
+    if (contents.size() == expected && expected <= kIniMaxBytes)
+        contents += file.read(kIniMaxBytes + 1 - expected);
     // A file that could not be read whole is never rewritten from the part that was read.
     if (file.error() != QFileDevice::NoError)
         writeDenied = true;
     file.close();
+    if (contents.size() > kIniMaxBytes)
+        return Fail(error, kDatabaseTooLargeReason.arg(kIniMaxBytes / (1024 * 1024)));
 
     doc.isOpen = true;
     doc.path = fileName;

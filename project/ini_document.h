@@ -75,9 +75,13 @@ struct IniDocument {
     Index index;
 };
 
-// Reads the whole file. Opens it for reading and writing, or else for reading only (then
-// nothing written is ever saved). Fails only when the file cannot be opened at all, with the
-// system's reason in `error` when given.
+// The largest INI file read: 65,536 attack records take a few megabytes.
+inline constexpr qsizetype kIniMaxBytes = 64 * 1024 * 1024;
+
+// Reads the whole file, which must be a regular one (or a link to one) of at most
+// kIniMaxBytes. When the file could not be opened for writing, nothing written is ever saved.
+// Fails, with the system's reason in `error` when given, when the file cannot be opened for
+// reading, is a folder, a FIFO, a device or larger than the bound.
 bool IniOpen(IniDocument& doc, const QString& fileName, QString* error = nullptr);
 // Creates the file, emptying an existing one, and starts with no lines. On failure `error`
 // (when given) receives the system's reason.

@@ -1,13 +1,14 @@
 #include "project/project_database.h"
 
 #include "io/error.h"
+#include "io/file_name.h"
 #include "project/ini_document.h"
 #include "project/project_file.h"
 #include "project/project_texts.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
 
 int32_t AttackTable::IndexOf(QByteArrayView key) {
     if (key.isEmpty() || key.size() > 10 || (key.size() > 1 && key[0] == '0'))
@@ -49,6 +50,18 @@ void AttackTable::resetRecords(int32_t count) {
     storedAmongEmpty_ = 0;
     for (auto it = records_.cbegin(); it != records_.cend(); ++it)
         storedAmongEmpty_ += amongEmpty(it.key());
+}
+
+QString StartMapNameProblem(const QString& fileName) {
+    if (fileName.contains(QLatin1Char('\r')) || fileName.contains(QLatin1Char('\n')))
+        return kStartMapLineBreakReason;
+    for (const char32_t c : fileName.toUcs4()) {
+        if (c > 0xFF)
+            return kStartMapBeyondLatin1Reason.arg(
+                QString::fromUcs4(&c, 1),
+                QString::number(uint(c), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+    }
+    return QString();
 }
 
 QString DatabasePath(const QString& folder) {
@@ -142,12 +155,13 @@ bool LoadProjectDatabase(ProjectSettings& settings, AttackTable& attacks, const 
                          QString* error) {
     const QString path = DatabasePath(folder);
     IniDocument ini;
-    QString reason;
-    if (!IniOpen(ini, path, &reason)) {
-        // Only a missing file is made anew: one that exists but can't be read keeps its lines.
-        const QFileInfo info(path);
-        if (info.exists() && !info.isDir())
-            return Fail(error, reason);
+    QString openError;
+    if (!IniOpen(ini, path, &openError)) {
+        // Only a missing file is made anew: one that exists but can't be read (no permission,
+        // a folder, a FIFO, a device, too large) is left as it is.
+        struct stat st {};
+        if (::stat(EncodeFileName(path).constData(), &st) == 0 || errno != ENOENT)
+            return Fail(error, openError);
         if (!IniCreate(ini, path, error))
             return false;
         WriteDefaultDatabase(ini);

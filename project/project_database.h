@@ -88,6 +88,11 @@ inline constexpr char kNewGameOffsetXKey[] = "New game offset X";
 inline constexpr char kNewGameOffsetYKey[] = "New game offset Y";
 inline constexpr char kNewGameDirectionKey[] = "New game direction";
 
+// Why a start map of this file name can't be stored as "New game map" in data.ini, or an empty
+// text when it can: a line break would end the entry (its rest becoming lines of their own), and
+// a character outside Latin-1 has no byte in the 8-bit file.
+QString StartMapNameProblem(const QString& fileName);
+
 // data.ini in `folder` (the working directory when empty).
 QString DatabasePath(const QString& folder = QString());
 

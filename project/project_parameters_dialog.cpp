@@ -75,9 +75,9 @@ QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, QRect g
 } // namespace
 
 ProjectParametersDialog::ProjectParametersDialog(QWidget* owner, const ProjectSettings& initial,
-                                                 MapFileChooser mapChooser)
+                                                 MapFileChooser mapChooser, ProjectNotifier notify)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      chooseMap_(std::move(mapChooser)) {
+      chooseMap_(std::move(mapChooser)), notify_(std::move(notify)) {
     setObjectName(QStringLiteral("ProjectParametersDialog"));
     setWindowTitle(QStringLiteral("Project parameters"));
     setFixedSize(320, 106);
@@ -171,7 +171,16 @@ void ProjectParametersDialog::chooseMap() {
     // Only the file name counts: the map is taken from the project's map folder.
     const qsizetype cut =
         std::max(chosen.lastIndexOf(QLatin1Char('\\')), chosen.lastIndexOf(QLatin1Char('/')));
-    map_->setText(QStringLiteral("map\\") + chosen.mid(cut + 1));
+    const QString fileName = chosen.mid(cut + 1);
+    // A name data.ini can't hold is not taken: stored, a line break added lines of its own to
+    // the file, and a character beyond Latin-1 became "?".
+    const QString problem = StartMapNameProblem(fileName);
+    if (!problem.isEmpty()) {
+        if (notify_)
+            notify_(kProjectParametersTitle, problem);
+        return;
+    }
+    map_->setText(QStringLiteral("map\\") + fileName);
 }
 
 void ProjectParametersDialog::updateOk() {
@@ -179,8 +188,9 @@ void ProjectParametersDialog::updateOk() {
 }
 
 bool RunProjectParametersDialog(QWidget* mainWindow, ProjectSettings& settings,
-                                const MapFileChooser& chooseMap, const QString& folder) {
-    ProjectParametersDialog dialog(mainWindow, settings, chooseMap);
+                                const MapFileChooser& chooseMap, const QString& folder,
+                                const ProjectNotifier& notify) {
+    ProjectParametersDialog dialog(mainWindow, settings, chooseMap, notify);
     const OwnedModal modal(mainWindow, dialog);
     const bool accepted = dialog.exec() == QDialog::Accepted;
     if (accepted) {

@@ -16,6 +16,13 @@ QString ResolveProjectPath(const QByteArray& stored, const QString& folder) {
         return QString();
     QString path = QString::fromLatin1(stored);
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    // The start map lives in the project: nothing from the root (a slash or a backslash first,
+    // "\\server\share" too), no drive ("C:\", "c:"), no way up ("..").
+    const bool drive = path.size() >= 2 && path[1] == QLatin1Char(':') &&
+                       path[0].unicode() < 0x80 && path[0].isLetter();
+    if (path.startsWith(QLatin1Char('/')) || drive ||
+        path.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+        return QString();
     return ProjectFilePath(folder, path);
 }
 

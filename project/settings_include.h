@@ -12,7 +12,9 @@ QString SettingsIncludePath(const QString& folder = QString());
 
 // Where a path stored in data.ini ("map\town.map") names a file: a backslash separates
 // folders like a slash, and the path is relative to `folder`. Empty for a path that cannot
-// name a file (empty, or holding a NUL byte).
+// name a file (empty, or holding a NUL byte) and for one that leaves the project folder (an
+// absolute path, a drive letter, a ".." component): such a start map is one that can't be
+// opened.
 QString ResolveProjectPath(const QByteArray& stored, const QString& folder = QString());
 
 // The bytes of settings.inc: four lines with the positions in pixels, the start map's

@@ -21,10 +21,11 @@ class Dialogs {
     virtual bool mapDialog(QWidget* parent, const QString& title, const MapDialogValues& initial,
                            const std::function<void(const MapDialogValues&)>& onOk) = 0;
     // Project parameters: edits `settings`; Ok also writes data.ini and settings.inc in the
-    // working directory. "..." asks `chooseMap` for the start map. Returns whether Ok was
-    // clicked.
+    // working directory. "..." asks `chooseMap` for the start map; the dialog's notices (a
+    // start map refused) go to `notify`. Returns whether Ok was clicked.
     virtual bool projectParameters(QWidget* parent, ProjectSettings& settings,
-                                   const MapFileChooser& chooseMap) = 0;
+                                   const MapFileChooser& chooseMap,
+                                   const ProjectNotifier& notify) = 0;
     // The creature list and the attack list, until the user closes them.
     virtual void creatureList(QWidget* parent) = 0;
     virtual void attackList(QWidget* parent) = 0;

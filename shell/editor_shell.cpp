@@ -1,9 +1,13 @@
 #include "shell/editor_shell.h"
 
+#include "io/file_name.h"
 #include "map/map_texts.h"
 #include "shell/control_font.h"
 #include "shell/file_commands.h"
+#include "shell/live_tileset.h"
 #include "shell/main_window.h"
+#include "shell/map_drop_target.h"
+#include "shell/map_navigation.h"
 #include "shell/qt_dialogs.h"
 #include "shell/qt_prompter.h"
 #include "shell/shell_texts.h"
@@ -12,6 +16,7 @@
 #include "view/map_canvas.h"
 #include "view/picker.h"
 #include "view/render.h"
+#include "view/tileset_reload.h"
 #include "view/tools.h"
 #include "view/view_texts.h"
 
@@ -31,6 +36,18 @@ QSize ZoomedSize(const MapDocument& doc, int zoom) {
     };
     return QSize(side(doc.width), side(doc.height));
 }
+
+// The shell is busy while a command runs, with whatever dialog or question it shows.
+class BusyScope {
+  public:
+    explicit BusyScope(int& depth) : depth_(depth) { ++depth_; }
+    ~BusyScope() { --depth_; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+  private:
+    int& depth_;
+};
 
 } // namespace
 
@@ -83,12 +100,25 @@ bool EditorShell::StartUp() {
         Notify(prompter_, kTilesetFailedTitle, TilesetFailedText(kTilesetPath));
         return false;
     }
+    StartLiveParts();
     return true;
+}
+
+void EditorShell::StartLiveParts() {
+    // The tileset is read again when it changes, but never under a dialog or a stroke.
+    liveTileset_ = std::make_unique<LiveTileset>(
+        editor_, kTilesetPath, [this] { return busy_ == 0 && CanReloadTileset(editor_); });
+    dropTarget_ = new MapDropTarget(
+        *window_, [this] { return busy_ == 0; },
+        [this](const QString& path) { OpenDroppedMap(path); });
+    navigation_ = new MapNavigation([this] { return editor_.state.zoom; },
+                                    [this](int zoom) { ZoomTo(zoom); }, this);
 }
 
 void EditorShell::OpenCommandLineMap(const QStringList& arguments) {
     if (arguments.isEmpty())
         return;
+    BusyScope busy(busy_);
     LoadMap(editor_, prompter_, arguments.constFirst());
     if (editor_.docState != DocumentState::NoMap) {
         ShowOpenedMap();
@@ -104,6 +134,7 @@ void EditorShell::RunMainLoop(const QStringList& arguments) {
         loop.exec();
         loop_ = nullptr;
     }
+    BusyScope busy(busy_);
     if (editor_.docState == DocumentState::Unsaved && AskToSave())
         SaveCurrentMap(editor_, prompter_);
 }
@@ -125,6 +156,8 @@ void EditorShell::LeaveLoopWhenIdle() {
 
 void EditorShell::ShutDown() {
     // Controls first, then the window with its menu bar, toolbar and status bar.
+    liveTileset_.reset();
+    dropTarget_ = nullptr;
     editor_.host = nullptr;
     workspace_.reset();
     if (window_) {
@@ -166,6 +199,9 @@ void EditorShell::OnMapCanvasEvent(CanvasEvent kind, QPoint position) {
     TrackPointer(kind);
     HandleMapCanvasEvent(editor_, kind, position);
     UpdateSaveCommand();
+    // A stroke that held back a new tileset may just have ended.
+    if (liveTileset_)
+        liveTileset_->retry();
 }
 
 void EditorShell::OnPickerEvent(CanvasEvent kind, QPoint position) {
@@ -183,6 +219,17 @@ void EditorShell::UndoOrRedo(bool redo) {
 }
 
 void EditorShell::HandleCommand(CommandId id) {
+    {
+        BusyScope busy(busy_);
+        RunCommand(id);
+        UpdateSaveCommand();
+    }
+    // A new tileset that waited for the command's dialogs.
+    if (liveTileset_)
+        liveTileset_->retry();
+}
+
+void EditorShell::RunCommand(CommandId id) {
     editor_.state.mouseInside = 0;
     DocumentState& state = editor_.docState;
     switch (id) {
@@ -255,13 +302,30 @@ void EditorShell::HandleCommand(CommandId id) {
         ChooseZoom(id);
         break;
     }
-    UpdateSaveCommand();
 }
 
 void EditorShell::OpenMap() {
     const QString path = ChooseMapToOpen(prompter_);
-    if (path.isEmpty())
+    if (!path.isEmpty())
+        OpenCheckedMap(path);
+}
+
+void EditorShell::OpenDroppedMap(const QString& path) {
+    if (busy_ > 0)
         return;
+    {
+        BusyScope busy(busy_);
+        // As for a command, the pointer must enter a canvas again before a tool acts.
+        editor_.state.mouseInside = 0;
+        if (CheckMapToOpen(prompter_, path))
+            OpenCheckedMap(path);
+        UpdateSaveCommand();
+    }
+    if (liveTileset_)
+        liveTileset_->retry();
+}
+
+void EditorShell::OpenCheckedMap(const QString& path) {
     // Here the save always goes through the file dialog, even for a map with a file.
     if (editor_.docState == DocumentState::Unsaved && AskToSave())
         SaveAs(editor_, prompter_);
@@ -288,6 +352,12 @@ void EditorShell::ChooseZoom(CommandId id) {
     RefreshView(editor_);
 }
 
+void EditorShell::ZoomTo(int zoom) {
+    if (editor_.docState == DocumentState::NoMap)
+        return;
+    ChooseZoom(zoom <= 1 ? CommandId::Zoom1 : zoom == 2 ? CommandId::Zoom2 : CommandId::Zoom3);
+}
+
 void EditorShell::OpenWorkspace() {
     workspace_->createStatusBar();
     // LayerImage is made by OpenMapInView, which the callers run next.
@@ -305,6 +375,8 @@ void EditorShell::OpenWorkspace() {
     editor_.state.gridVisible = 0;
     const QSize tileset = editor_.tileset.image.size();
     workspace_->createAreas(tileset * 3, ZoomedSize(editor_.doc, 1));
+    if (navigation_)
+        navigation_->attach(workspace_->mapArea(), workspace_->mapCanvas());
     LayoutWorkspace();
     ResetHistory(editor_);
 }
@@ -368,7 +440,10 @@ void EditorShell::RunProjectWindow(CommandId id) {
                                                 const QString& label, const QString& pattern) {
             return prompter_.openFile(title, startFolder, FileFilter{label, pattern});
         };
-        dialogs_.projectParameters(window_.get(), projectSettings_, chooseMap);
+        const ProjectNotifier notify = [this](const QString& title, const QString& text) {
+            Notify(prompter_, title, text);
+        };
+        dialogs_.projectParameters(window_.get(), projectSettings_, chooseMap, notify);
     } else if (id == CommandId::CreaturesEditor) {
         dialogs_.creatureList(window_.get());
     } else {
@@ -388,7 +463,7 @@ int RunEditor(int argc, char** argv) {
     QApplication app(argc, argv);
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
-        arguments << QFile::decodeName(argv[i]);
+        arguments << DecodeFileName(argv[i]); // a name that is not UTF-8 keeps its bytes
     QtPrompter prompter;
     QtDialogs dialogs;
     return RunEditorSession(prompter, dialogs, arguments);

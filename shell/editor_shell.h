@@ -11,7 +11,10 @@
 #include <QStringList>
 #include <memory>
 
+class LiveTileset;
 class MainWindow;
+class MapDropTarget;
+class MapNavigation;
 class Workspace;
 
 // The editor at run time: start-up, the main loop with its command dispatch and
@@ -38,6 +41,9 @@ class EditorShell : public QObject {
     // the Save command.
     void OnMapCanvasEvent(CanvasEvent kind, QPoint position);
     void OnPickerEvent(CanvasEvent kind, QPoint position);
+    // A map file dropped on the main window: what Open does once its dialog has named the
+    // file, from the size check and the unsaved-changes question on.
+    void OpenDroppedMap(const QString& path);
 
     void OpenWorkspace();
     void CloseWorkspace();
@@ -56,10 +62,16 @@ class EditorShell : public QObject {
     Editor& editor() { return editor_; }
     MainWindow* mainWindow() const { return window_.get(); }
     Workspace* workspace() const { return workspace_.get(); }
+    LiveTileset* liveTileset() const { return liveTileset_.get(); }
+    MapNavigation* mapNavigation() const { return navigation_; }
+    // A command runs, with whatever dialog or question it shows.
+    bool busy() const { return busy_ > 0; }
     ProjectSettings& projectSettings() { return projectSettings_; }
     const AttackTable& attacks() const { return attacks_; }
 
   private:
+    // A command's action, with the pointer flag cleared as for every command.
+    void RunCommand(CommandId id);
     void SetCommandEnabled(CommandId id, bool enabled);
     void SetCommandPressed(CommandId id, bool pressed);
     void ChooseTool(CommandId id);
@@ -67,6 +79,12 @@ class EditorShell : public QObject {
     // The Open command: the file, the unsaved-changes question, then the map replaces the
     // open one.
     void OpenMap();
+    // Open's steps after the size check: the question, then the map replaces the open one.
+    void OpenCheckedMap(const QString& path);
+    // Sets the zoom as the Zoom commands do.
+    void ZoomTo(int zoom);
+    // Watching the tileset, drops and the hand navigation of the map, once the window is open.
+    void StartLiveParts();
     // Ctrl+Z or Ctrl+Y: the edit taken back or done again, then the Save command.
     void UndoOrRedo(bool redo);
     void TrackPointer(CanvasEvent kind);
@@ -85,6 +103,10 @@ class EditorShell : public QObject {
     Dialogs& dialogs_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<Workspace> workspace_;
+    std::unique_ptr<LiveTileset> liveTileset_;
+    MapDropTarget* dropTarget_ = nullptr; // owned by the window
+    MapNavigation* navigation_ = nullptr; // owned by the shell
+    int busy_ = 0;
     bool quitRequested_ = false;
     bool leaving_ = false;
     class QEventLoop* loop_ = nullptr;

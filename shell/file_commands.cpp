@@ -32,15 +32,18 @@ bool WriteToChosenPath(Prompter& prompter, const QString& chosen, const QString&
     return write(target);
 }
 
+bool CheckMapToOpen(Prompter& prompter, const QString& path) {
+    // The same test as the replace question's: a file of at least one byte.
+    if (FileExistsNonEmpty(path))
+        return true;
+    Notify(prompter, kFileSizeTitle, kFileSizeText);
+    return false;
+}
+
 QString ChooseMapToOpen(Prompter& prompter) {
     const QString path = prompter.openFile(kOpenMapTitle, kMapFolder, kMapFilter);
-    if (path.isEmpty())
+    if (path.isEmpty() || !CheckMapToOpen(prompter, path))
         return QString();
-    // The same test as the replace question's: a file of at least one byte.
-    if (!FileExistsNonEmpty(path)) {
-        Notify(prompter, kFileSizeTitle, kFileSizeText);
-        return QString();
-    }
     return path;
 }
 

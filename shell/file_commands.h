@@ -22,6 +22,10 @@ bool ConfirmReplace(Prompter& prompter, const QString& path);
 bool WriteToChosenPath(Prompter& prompter, const QString& chosen, const QString& extension,
                        const std::function<bool(const QString& path)>& write);
 
+// The size check of a map about to be opened: a name that is missing, not a file or empty
+// gets the notice "Impossible d'ouvrir le fichier.". Returns whether the map may be read.
+bool CheckMapToOpen(Prompter& prompter, const QString& path);
+
 // The Open command's file: the open dialog for maps, then the size check. A chosen name that
 // is missing, not a file or empty gets the notice "Impossible d'ouvrir le fichier." and
 // nothing else. Returns the map to open, or an empty text.

@@ -9,8 +9,8 @@ bool QtDialogs::mapDialog(QWidget* parent, const QString& title, const MapDialog
 }
 
 bool QtDialogs::projectParameters(QWidget* parent, ProjectSettings& settings,
-                                  const MapFileChooser& chooseMap) {
-    return RunProjectParametersDialog(parent, settings, chooseMap);
+                                  const MapFileChooser& chooseMap, const ProjectNotifier& notify) {
+    return RunProjectParametersDialog(parent, settings, chooseMap, QString(), notify);
 }
 
 void QtDialogs::creatureList(QWidget* parent) {

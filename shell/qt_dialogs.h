@@ -8,7 +8,7 @@ class QtDialogs : public Dialogs {
     bool mapDialog(QWidget* parent, const QString& title, const MapDialogValues& initial,
                    const std::function<void(const MapDialogValues&)>& onOk) override;
     bool projectParameters(QWidget* parent, ProjectSettings& settings,
-                           const MapFileChooser& chooseMap) override;
+                           const MapFileChooser& chooseMap, const ProjectNotifier& notify) override;
     void creatureList(QWidget* parent) override;
     void attackList(QWidget* parent) override;
 };

@@ -3,16 +3,48 @@
 #include "widgets/owned_window.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpacerItem>
 #include <QStyle>
 
 namespace {
+
+// A message box whose question offers Yes and No only: there is no answer that Escape or the
+// close box could stand for (taken as No, Escape at "Current map isn't saved. Do it now ?"
+// threw the work away), so both do nothing and the box waits for a button. With Cancel among
+// the buttons, both answer Cancel, as the toolkit's box does.
+class QuestionBox : public QMessageBox {
+  public:
+    QuestionBox(const QString& title, const QString& text, QWidget* parent, bool escapable)
+        : QMessageBox(QMessageBox::NoIcon, title, text, QMessageBox::NoButton, parent),
+          escapable_(escapable) {}
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (!escapable_ && event->matches(QKeySequence::Cancel)) {
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override {
+        if (!escapable_) {
+            event->ignore();
+            return;
+        }
+        QMessageBox::closeEvent(event);
+    }
+
+  private:
+    const bool escapable_;
+};
 
 QString RunFileDialog(QWidget* parent, const QString& title, const QString& startFolder,
                       const FileFilter& filter, QFileDialog::AcceptMode mode) {
@@ -46,7 +78,7 @@ int MessageBoxWidthForTitle(const QString& title, const QStyle* style) {
 }
 
 Answer QtPrompter::message(const QString& title, const QString& text, Buttons buttons) {
-    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::NoButton, parent_);
+    QuestionBox box(title, text, parent_, buttons != Buttons::YesNo);
     QPushButton* ok = nullptr;
     QPushButton* yes = nullptr;
     QPushButton* no = nullptr;
@@ -76,7 +108,7 @@ Answer QtPrompter::message(const QString& title, const QString& text, Buttons bu
         return Answer::No;
     if (clicked == ok && ok)
         return Answer::Ok;
-    // Closing the box by Escape counts as its last choice.
+    // Escape and the close box answer Cancel where there is one.
     if (cancel)
         return Answer::Cancel;
     return no ? Answer::No : Answer::Ok;

@@ -9,7 +9,8 @@ class QWidget;
 // The width a message box needs for the window manager to show `title` whole in its title bar.
 int MessageBoxWidthForTitle(const QString& title, const QStyle* style);
 
-// Message boxes and file dialogs of the toolkit, modal over `parent`.
+// Message boxes and file dialogs of the toolkit, modal over `parent`. On a Yes/No question,
+// Escape and the close box do nothing; on Yes/No/Cancel they answer Cancel, on an OK box OK.
 class QtPrompter : public Prompter {
   public:
     explicit QtPrompter(QWidget* parent = nullptr) : parent_(parent) {}

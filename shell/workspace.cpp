@@ -67,23 +67,33 @@ void Workspace::createStatusBar() {
     tileImage_->setFrameStyle(QFrame::NoFrame);
     position_ = new PositionField(box);
     position_->setObjectName(QStringLiteral("StatusField2"));
-    // Field 0 holds "Tile #" and the largest tile number of the tileset in the bar's font.
     // The bar takes its own font when polished; the fields inherit it.
     bar->ensurePolished();
-    QLabel* tile = tileNumber_;
-    tile->setText(QStringLiteral("Tile #%1").arg(std::max(0, TileCount(editor_.tileset) - 1)));
-    const int tileWidth = std::max(50, tile->sizeHint().width());
-    tile->clear();
-    tile->setFixedSize(tileWidth, kFieldHeight);
-    tile->move(0, 0);
     tileImage_->setFixedSize(25, kFieldHeight);
-    tileImage_->move(tileWidth + kFieldGap, 0);
-    position_->move(tileWidth + kFieldGap + 25 + kFieldGap, 0);
     position_->setFixedSize(0, kFieldHeight);
+    fitTileField(TileCount(editor_.tileset));
     bar->addWidget(box, 1);
     window_.setStatusBar(bar);
     statusBar_ = bar;
     shownTileImage_ = QImage();
+}
+
+void Workspace::fitTileField(int tileCount) {
+    QLabel* tile = tileNumber_;
+    if (!tile)
+        return;
+    // Field 0 holds "Tile #" and the largest tile number of the tileset in the bar's font; the
+    // other fields follow it.
+    const QString shown = tile->text();
+    tile->setText(QStringLiteral("Tile #%1").arg(std::max(0, tileCount - 1)));
+    const int tileWidth = std::max(50, tile->sizeHint().width());
+    tile->setText(shown);
+    tile->setFixedSize(tileWidth, kFieldHeight);
+    tile->move(0, 0);
+    tileImage_->move(tileWidth + kFieldGap, 0);
+    position_->move(tileWidth + kFieldGap + 25 + kFieldGap, 0);
+    if (fieldBox_)
+        position_->setFixedWidth(std::max(0, fieldBox_->width() - position_->x()));
 }
 
 void Workspace::removeStatusBar() {
@@ -184,6 +194,21 @@ void Workspace::updateMapView(const QRect& viewRect) {
 void Workspace::updatePicker(const QRect& pickerRect) {
     if (pickerCanvas_)
         pickerCanvas_->update(pickerRect);
+}
+
+void Workspace::ensurePickerVisible(const QRect& pickerRect) {
+    if (!pickerArea_ || pickerRect.isEmpty())
+        return;
+    // The whole box when the area is tall enough; the scroll bar moves only when it must.
+    const QPoint centre = pickerRect.center();
+    pickerArea_->ensureVisible(centre.x(), centre.y(), pickerRect.width() / 2 + 1,
+                               pickerRect.height() / 2 + 1);
+}
+
+void Workspace::tilesetChanged(QSize pickerSize, int tileCount) {
+    if (pickerCanvas_)
+        pickerCanvas_->resize(pickerSize);
+    fitTileField(tileCount);
 }
 
 // Each field is written only when what it shows changes.

@@ -56,6 +56,8 @@ class Workspace : public QObject, public ViewHost {
     void setStatusTileText(const QString& text) override;
     void setStatusTileImage(const QImage& image) override;
     void setStatusPosition(const QString& text) override;
+    void ensurePickerVisible(const QRect& pickerRect) override;
+    void tilesetChanged(QSize pickerSize, int tileCount) override;
 
   signals:
     void mapCanvasEvent(CanvasEvent kind, QPoint position);
@@ -65,6 +67,9 @@ class Workspace : public QObject, public ViewHost {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Field 0 as wide as "Tile #" and the largest tile number need, the others after it.
+    void fitTileField(int tileCount);
+
     MainWindow& window_;
     Editor& editor_;
     QPointer<QStatusBar> statusBar_;

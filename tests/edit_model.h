@@ -107,6 +107,33 @@ class PlainEdits {
     }
 };
 
+// The plain model of the history: the whole map after every edit that changed a cell.
+struct PlainHistory {
+    std::vector<std::vector<int32_t>> states;
+    size_t position = 0;
+
+    explicit PlainHistory(const std::vector<int32_t>& start) : states{start} {}
+    void edited(const std::vector<int32_t>& tiles) {
+        if (tiles == states[position])
+            return;
+        states.resize(position + 1);
+        states.push_back(tiles);
+        ++position;
+    }
+    bool undo(std::vector<int32_t>& tiles) {
+        if (position == 0)
+            return false;
+        tiles = states[--position];
+        return true;
+    }
+    bool redo(std::vector<int32_t>& tiles) {
+        if (position + 1 == states.size())
+            return false;
+        tiles = states[++position];
+        return true;
+    }
+};
+
 // LayerImage drawn the plain way: every cell's 8 x 8 block copied pixel by pixel from an
 // opaque tileset, black for a tile without a full block.
 inline QImage PlainLayer(const QImage& tileset, int width, int height,

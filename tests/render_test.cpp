@@ -7,11 +7,14 @@ TEST(ViewRendering, AnyRectangleEqualsTheWholeViewImage) {
     QRandomGenerator random(11);
     for (int zoom = 1; zoom <= 3; ++zoom) {
         for (bool grid : {false, true}) {
-            // No cursor, a middle cell, the last column, the last row and the last cell.
-            for (std::optional<Cell> cursor :
-                 {std::optional<Cell>(), std::optional<Cell>(Cell{4, 3}),
-                  std::optional<Cell>(Cell{11, 2}), std::optional<Cell>(Cell{5, 7}),
-                  std::optional<Cell>(Cell{11, 7})}) {
+            // No cursor, a middle cell, the last column, the last row and the last cell, a
+            // stamp's outline inside the map and one running past its corner.
+            for (std::optional<CellBox> cursor :
+                 {std::optional<CellBox>(), std::optional<CellBox>(Cell{4, 3}),
+                  std::optional<CellBox>(Cell{11, 2}), std::optional<CellBox>(Cell{5, 7}),
+                  std::optional<CellBox>(Cell{11, 7}),
+                  std::optional<CellBox>(CellBox(Cell{2, 1}, 5, 4)),
+                  std::optional<CellBox>(CellBox(Cell{9, 5}, 4, 4))}) {
                 const QImage reference = ReferenceView(layer, zoom, grid, cursor);
                 SCOPED_TRACE(testing::Message() << "zoom " << zoom << " grid " << grid);
                 const auto render = [&](const QRect& rect) {
@@ -121,9 +124,10 @@ TEST(ViewRefresh, ScreenAlwaysEqualsTheViewImage) {
     host.updateMapView(QRect(0, 0, 10000, 10000)); // first expose of the canvas
 
     const auto expectShown = [&](const char* step) {
-        const QImage reference = ReferenceView(
-            editor.layer, editor.state.zoom, editor.state.gridVisible != 0,
-            editor.shown.cursorShown ? std::optional<Cell>(editor.shown.cursorCell) : std::nullopt);
+        const QImage reference =
+            ReferenceView(editor.layer, editor.state.zoom, editor.state.gridVisible != 0,
+                          editor.shown.cursorShown ? std::optional<CellBox>(editor.shown.cursorBox)
+                                                   : std::nullopt);
         EXPECT_EQ(host.screen, reference) << step;
     };
     QRandomGenerator random(3);

@@ -20,7 +20,7 @@ bool ScriptedDialogs::mapDialog(QWidget*, const QString& title, const MapDialogV
 }
 
 bool ScriptedDialogs::projectParameters(QWidget* parent, ProjectSettings& settings,
-                                        const MapFileChooser& chooseMap) {
+                                        const MapFileChooser& chooseMap, const ProjectNotifier&) {
     projectCalls.push_back({"parameters", parent, settings});
     return parameters ? parameters(settings, chooseMap) : false;
 }
@@ -38,7 +38,7 @@ void ShellTest::SetUp() {
     QDir().mkpath(QStringLiteral("tiles"));
     QDir().mkpath(QStringLiteral("map"));
     ASSERT_TRUE(MakeTilesetImage(8).save(QStringLiteral("tiles/tiles.bmp"), "BMP"));
-    shell = std::make_unique<EditorShell>(prompter, dialogs);
+    shell = std::make_unique<EditorShell>(Prompts(), dialogs);
     ASSERT_TRUE(shell->StartUp());
     editor = &shell->editor();
     window = shell->mainWindow();

@@ -31,7 +31,7 @@ class ScriptedDialogs : public Dialogs {
     std::function<bool(ProjectSettings&, const MapFileChooser&)> parameters;
 
     bool projectParameters(QWidget* parent, ProjectSettings& settings,
-                           const MapFileChooser& chooseMap) override;
+                           const MapFileChooser& chooseMap, const ProjectNotifier& notify) override;
     void creatureList(QWidget* parent) override;
     void attackList(QWidget* parent) override;
 };
@@ -52,6 +52,8 @@ class ShellTest : public InTempDir {
     void Settle();
     // What the main window flushed last where `widget`'s rectangle `rect` shows in it.
     QImage Flushed(const QWidget* widget, const QRect& rect) const;
+    // What answers the shell's boxes and file dialogs: the script, unless a test brings its own.
+    virtual Prompter& Prompts() { return prompter; }
 
     ScriptedPrompter prompter;
     ScriptedDialogs dialogs;

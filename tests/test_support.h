@@ -53,6 +53,9 @@ class RecordingViewHost : public ViewHost {
     QImage tileImage;
     QString position;
     int positionWrites = 0;
+    std::vector<QRect> pickerScrolls; // every rectangle the picker was to scroll to
+    QSize pickerSize;                 // from the last tilesetChanged
+    int tileCount = -1;
 
     void updateMapView(const QRect& rect) override { updatedView |= rect; }
     void updatePicker(const QRect& rect) override {
@@ -64,6 +67,11 @@ class RecordingViewHost : public ViewHost {
     void setStatusPosition(const QString& text) override {
         position = text;
         ++positionWrites;
+    }
+    void ensurePickerVisible(const QRect& rect) override { pickerScrolls.push_back(rect); }
+    void tilesetChanged(QSize size, int tiles) override {
+        pickerSize = size;
+        tileCount = tiles;
     }
 };
 

@@ -37,7 +37,7 @@ inline void ExpectTmxRoundTrips(const std::function<QByteArray(const QByteArray&
          ReadAll(QStringLiteral(BRINDLE_SOURCE_DIR "/example/map/village.map"))},
         {"1 x 1, Latin-1 name",
          MapFileBytes("\xC9t\xE9 \xFF", 1, 1, [](int32_t, int32_t) { return 38; })},
-        {"1 x 1, empty name", MapFileBytes("", 1, 1, [](int32_t, int32_t) { return 0; })},
+        {"1 x 1, one-letter name", MapFileBytes("a", 1, 1, [](int32_t, int32_t) { return 0; })},
         {"255 x 255, Latin-1 name with a tab and C1 bytes",
          MapFileBytes("Gr\xFC\xDF"
                       "e\t\xA0\x80\x9F<&\"'>",

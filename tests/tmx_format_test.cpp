@@ -312,8 +312,8 @@ TEST(TmxReader, NameComesFromThePropertyElseTheFileName) {
     const std::vector<Case> cases = {
         {"Latin-1 property", withName("<property name=\"name\" value=\"Caf&#233; \xC3\xBF\"/>"),
          "file", "Caf\xE9 \xFF"},
-        {"string property", withName("<property name=\"name\" type=\"string\" value=\"\"/>"),
-         "file", ""},
+        {"string property", withName("<property name=\"name\" type=\"string\" value=\" \"/>"),
+         "file", " "},
         {"no property: the file name", Tmx(layer), QStringLiteral("S\u00e9rac"), "S\xE9rac"},
     };
     for (const Case& c : cases) {
@@ -341,6 +341,13 @@ TEST(TmxReader, NameComesFromThePropertyElseTheFileName) {
         {Tmx(layer), QStringLiteral("\u0141\u00f3d\u017a"),
          "The file name holds the character U+0141, which a Brindle map name (8-bit, Latin-1) "
          "can't hold."},
+        // Its export would be the hidden file map/.z80.
+        {withName("<property name=\"name\" value=\"\"/>"), "file",
+         "The map property \"name\" gives an empty map name; a map needs one, as its export is "
+         "named after it."},
+        {Tmx(layer), QString(),
+         "The file name gives an empty map name; a map needs one, as its export is named after "
+         "it."},
     };
     for (const auto& c : refused) {
         const ReadResult r = Read(c.tmx, std::nullopt, c.fallback);

@@ -10,33 +10,6 @@
 
 namespace {
 
-// The plain model of the history: the whole map after every edit that changed a cell.
-struct PlainHistory {
-    std::vector<std::vector<int32_t>> states;
-    size_t position = 0;
-
-    explicit PlainHistory(const std::vector<int32_t>& start) : states{start} {}
-    void edited(const std::vector<int32_t>& tiles) {
-        if (tiles == states[position])
-            return;
-        states.resize(position + 1);
-        states.push_back(tiles);
-        ++position;
-    }
-    bool undo(std::vector<int32_t>& tiles) {
-        if (position == 0)
-            return false;
-        tiles = states[--position];
-        return true;
-    }
-    bool redo(std::vector<int32_t>& tiles) {
-        if (position + 1 == states.size())
-            return false;
-        tiles = states[++position];
-        return true;
-    }
-};
-
 class UndoTest : public ::testing::Test {
   protected:
     // A map as if just opened from its file: Saved, its cells those of the file.

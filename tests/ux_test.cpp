@@ -154,7 +154,7 @@ TEST_F(ShellTest, MovesWithinAFrameSharePaintsAndTheLastPaintShowsThemAll) {
     ASSERT_FALSE(visible.isEmpty());
     const QImage flushed = Flushed(canvas, visible);
     ASSERT_TRUE(editor->shown.cursorShown);
-    const QImage reference = ReferenceView(editor->layer, 3, false, editor->shown.cursorCell);
+    const QImage reference = ReferenceView(editor->layer, 3, false, editor->shown.cursorBox);
     EXPECT_EQ(flushed, reference.copy(visible));
     for (int i = 1; i <= kMoves; ++i)
         EXPECT_EQ(editor->doc.tiles.at(i % 30, i / 30), 3) << "move " << i;

@@ -22,7 +22,7 @@ void Box(QImage& image, int left, int top, int right, int bottom, QRgb colour) {
 
 } // namespace
 
-QImage ReferenceView(const QImage& layer, int zoom, bool grid, std::optional<Cell> cursor) {
+QImage ReferenceView(const QImage& layer, int zoom, bool grid, std::optional<CellBox> cursor) {
     QImage view(layer.width() * zoom, layer.height() * zoom, QImage::Format_RGB32);
     for (int y = 0; y < view.height(); ++y)
         for (int x = 0; x < view.width(); ++x)
@@ -37,10 +37,11 @@ QImage ReferenceView(const QImage& layer, int zoom, bool grid, std::optional<Cel
                 Put(view, k * s, y, qRgb(192, 192, 192));
     }
     if (cursor) {
-        const int x = s * cursor->x, y = s * cursor->y;
-        Box(view, x, y, x + s, y + s, qRgb(0, 0, 0));
-        Box(view, x + 1, y + 1, x + s - 1, y + s - 1, qRgb(255, 255, 255));
-        Box(view, x + 2, y + 2, x + s - 2, y + s - 2, qRgb(0, 0, 0));
+        const int x = s * cursor->cell.x, y = s * cursor->cell.y;
+        const int w = s * cursor->columns, h = s * cursor->rows;
+        Box(view, x, y, x + w, y + h, qRgb(0, 0, 0));
+        Box(view, x + 1, y + 1, x + w - 1, y + h - 1, qRgb(255, 255, 255));
+        Box(view, x + 2, y + 2, x + w - 2, y + h - 2, qRgb(0, 0, 0));
     }
     return view;
 }
@@ -80,7 +81,8 @@ void ExpectEveryPartIsThatOfTheWhole(const QImage& whole,
 QImage ReferenceOfShownView(const Editor& editor) {
     const ShownView& shown = editor.shown;
     return ReferenceView(editor.layer, shown.zoom, shown.grid,
-                         shown.cursorShown ? std::optional<Cell>(shown.cursorCell) : std::nullopt);
+                         shown.cursorShown ? std::optional<CellBox>(shown.cursorBox)
+                                           : std::nullopt);
 }
 
 void ScreenHost::reset() {

@@ -8,8 +8,9 @@
 #include <optional>
 
 // The view as a plain whole image: LayerImage copied, scaled by replication, grid lines
-// drawn on every multiple of the cell size and the three cursor boxes, all clipped.
-QImage ReferenceView(const QImage& layer, int zoom, bool grid, std::optional<Cell> cursor);
+// drawn on every multiple of the cell size and the three outlines of the cursor box, all
+// clipped.
+QImage ReferenceView(const QImage& layer, int zoom, bool grid, std::optional<CellBox> cursor);
 
 // The picker as a plain whole image: every tileset pixel a 3 x 3 block, then the three boxes
 // inside tile `selected`'s square.

@@ -4,11 +4,13 @@
 #include "map/map_document.h"
 #include "view/editor_state.h"
 #include "view/history.h"
+#include "view/stamp_state.h"
 #include "view/tileset.h"
 #include "view/view_texts.h"
 
 #include <QImage>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 // What the view logic needs from the windows that show it: repaints and status fields.
@@ -23,6 +25,14 @@ class ViewHost {
     virtual void setStatusTileText(const QString& text) = 0;  // field 0
     virtual void setStatusTileImage(const QImage& image) = 0; // field 1, 16 x 16
     virtual void setStatusPosition(const QString& text) = 0;  // field 2
+    // Scrolls the picker, if need be, so that this rectangle (picker pixels) shows.
+    virtual void ensurePickerVisible(const QRect& pickerRect) { (void)pickerRect; }
+    // The tileset was read again: PickerCanvas takes the picker's new size and status field 0
+    // the width its largest tile number needs.
+    virtual void tilesetChanged(QSize pickerSize, int tileCount) {
+        (void)pickerSize;
+        (void)tileCount;
+    }
 };
 
 // The picture MapCanvas shows is a function of LayerImage and of the zoom, grid and cursor
@@ -31,7 +41,7 @@ struct ShownView {
     int zoom = 0;
     bool grid = false;
     bool cursorShown = false;
-    Cell cursorCell{-2, -2};
+    CellBox cursorBox{Cell{-2, -2}};
     QRect pendingLayerRect; // LayerImage pixels changed since the last refresh
 };
 
@@ -40,6 +50,7 @@ struct ShownView {
 struct ShownPicker {
     bool drawn = false;
     int32_t boxTile = 0;
+    int32_t statusTile = -1; // the tile status fields 0 and 1 show; -1 while they are empty
 };
 
 // The editor's whole state: one map, one editing state, the images of the view. It asks
@@ -52,6 +63,7 @@ struct Editor {
     QImage layer;    // LayerImage: the map at 8 pixels per cell, Format_RGB32
     ShownPicker picker;
     EditHistory history; // undo and redo of the map's cells
+    Stamping stamping;   // the stamp the tools paint with, and the right-button capture
     ShownView shown;
     QString soundFile = kScreenshotSound;
 

@@ -15,6 +15,18 @@ struct CellRect {
     bool operator==(const CellRect&) const = default;
 };
 
+// A box of whole cells on the map: its top-left cell and its size in cells. The cursor box
+// covers one cell, a stamp's outline or the rectangle a right-button drag captures.
+struct CellBox {
+    Cell cell;
+    int32_t columns = 1;
+    int32_t rows = 1;
+    CellBox() = default;
+    CellBox(Cell topLeft, int32_t columns = 1, int32_t rows = 1)
+        : cell(topLeft), columns(columns), rows(rows) {}
+    bool operator==(const CellBox&) const = default;
+};
+
 // The editing state shared by the shell, the view, the picker and the tools.
 struct EditorState {
     ToolKind currentTool = ToolKind::Pen;

@@ -34,6 +34,14 @@ class EditHistory {
 
     // A cell of the tile grid changed; opens a gesture if none is open.
     void record(uint32_t index, int32_t before, int32_t after);
+    // Writes `tile` into cell (x, y) of `tiles` and records the change.
+    void writeCell(Grid& tiles, int32_t x, int32_t y, int32_t tile) {
+        int32_t& cell = tiles.at(x, y);
+        const size_t index = size_t(x) * size_t(tiles.rows) + size_t(y);
+        if (cell != tile && index <= UINT32_MAX)
+            record(uint32_t(index), cell, tile);
+        cell = tile;
+    }
     // Ends the open gesture: its net changes become a step, which drops the undone steps.
     void endGesture();
     bool gestureOpen() const { return gestureOpen_; }

@@ -12,15 +12,6 @@ constexpr QRgb kWhite = 0xffffffff;
 constexpr int kScale = 3;
 constexpr int kTileSide = 8 * kScale;
 
-// The 24 x 24 square of tile t in the picker, or an empty rectangle when it lies outside.
-QRect TileSquare(const Tileset& tileset, int32_t t) {
-    // In 64 bits: any selected tile index is allowed.
-    const int64_t top = int64_t(kTileSide) * t;
-    if (top < 0 || top >= PickerSize(tileset).height())
-        return QRect();
-    return QRect(0, int(top), kTileSide, kTileSide);
-}
-
 // Draws a square outline into `image`, which holds the picker pixels from `origin` on;
 // clipped to `clip` (picker pixels).
 void Outline(QImage& image, QPoint origin, const QRect& clip, int left, int top, int right,
@@ -54,6 +45,14 @@ QImage StatusTileImage(const Tileset& tileset, int32_t t) {
 }
 
 } // namespace
+
+QRect TileSquare(const Tileset& tileset, int32_t t) {
+    // In 64 bits: any selected tile index is allowed.
+    const int64_t top = int64_t(kTileSide) * t;
+    if (top < 0 || top >= PickerSize(tileset).height())
+        return QRect();
+    return QRect(0, int(top), kTileSide, kTileSide);
+}
 
 QSize PickerSize(const Tileset& tileset) {
     return tileset.image.isNull() ? QSize() : tileset.image.size() * kScale;
@@ -116,6 +115,21 @@ void DrawTilePicker(Editor& editor) {
         editor.host->updatePicker(newBox);
 }
 
+void ShowStatusTile(Editor& editor, int32_t t) {
+    editor.picker.statusTile = t;
+    if (!editor.host)
+        return;
+    editor.host->setStatusTileText(QStringLiteral("Tile #%1").arg(t));
+    if (editor.tileset.hasTile(t))
+        editor.host->setStatusTileImage(StatusTileImage(editor.tileset, t));
+}
+
+void RedrawStatusTile(Editor& editor) {
+    const int32_t t = editor.picker.statusTile;
+    if (editor.host && t >= 0 && editor.tileset.hasTile(t))
+        editor.host->setStatusTileImage(StatusTileImage(editor.tileset, t));
+}
+
 void HandlePickerEvent(Editor& editor, CanvasEvent kind, QPoint position) {
     const int t = position.y() / 24;
     if (kind != CanvasEvent::LeftClick || editor.state.mouseInside == 0)
@@ -123,10 +137,7 @@ void HandlePickerEvent(Editor& editor, CanvasEvent kind, QPoint position) {
     if (position.y() < 0 || t >= TileCount(editor.tileset))
         return;
     editor.state.selectedTile = t;
-    if (editor.host) {
-        editor.host->setStatusTileText(QStringLiteral("Tile #%1").arg(t));
-        if (editor.tileset.hasTile(t))
-            editor.host->setStatusTileImage(StatusTileImage(editor.tileset, t));
-    }
+    editor.stamping.drop();
+    ShowStatusTile(editor, t);
     DrawTilePicker(editor);
 }

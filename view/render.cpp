@@ -13,26 +13,33 @@ constexpr QRgb kWhite = 0xffffffff;
 
 // Sets the pixels of view row y from x0 to x1 inclusive, clipped to the image's window.
 struct Canvas {
-    QImage& image;
+    uchar* bits;
+    qsizetype stride;
     QPoint origin;
     QRect clip; // view pixels that may be drawn: the image's window within the view
 
+    QRgb* at(int x, int y) const {
+        return reinterpret_cast<QRgb*>(bits + qsizetype(y - origin.y()) * stride) +
+               (x - origin.x());
+    }
     void hline(int x0, int x1, int y, QRgb colour) {
         if (y < clip.top() || y > clip.bottom())
             return;
         x0 = std::max(x0, clip.left());
         x1 = std::min(x1, clip.right());
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y - origin.y()));
-        for (int x = x0; x <= x1; ++x)
-            row[x - origin.x()] = colour;
+        if (x0 <= x1)
+            std::fill(at(x0, y), at(x0, y) + (x1 - x0 + 1), colour);
     }
     void vline(int x, int y0, int y1, QRgb colour) {
         if (x < clip.left() || x > clip.right())
             return;
         y0 = std::max(y0, clip.top());
         y1 = std::min(y1, clip.bottom());
-        for (int y = y0; y <= y1; ++y)
-            reinterpret_cast<QRgb*>(image.scanLine(y - origin.y()))[x - origin.x()] = colour;
+        if (y0 > y1)
+            return;
+        uchar* p = reinterpret_cast<uchar*>(at(x, y0));
+        for (int y = y0; y <= y1; ++y, p += stride)
+            *reinterpret_cast<QRgb*>(p) = colour;
     }
     void box(int left, int top, int right, int bottom, QRgb colour) {
         hline(left, right, top, colour);
@@ -46,57 +53,101 @@ struct Canvas {
 // corner; lines are clipped to that rectangle and to the view.
 Canvas MakeCanvas(QImage& image, QPoint origin, QSize viewSize, QSize drawn) {
     const QRect window(origin, drawn.boundedTo(image.size()));
-    return Canvas{image, origin, window.intersected(QRect(QPoint(0, 0), viewSize))};
+    return Canvas{image.bits(), image.bytesPerLine(), origin,
+                  window.intersected(QRect(QPoint(0, 0), viewSize))};
 }
 
-void GridOn(Canvas canvas, QSize viewSize, int zoom) {
-    if (zoom < 1 || canvas.clip.isEmpty())
+void GridOn(const Canvas& canvas, QSize viewSize, int zoom) {
+    Canvas c = canvas;
+    if (zoom < 1 || c.clip.isEmpty())
         return;
     const int s = 8 * zoom;
     const int wv = viewSize.width(), hv = viewSize.height();
-    const int firstRow = std::max(1, (canvas.clip.top() + s - 1) / s);
-    for (int k = firstRow; k * s <= std::min(hv, canvas.clip.bottom()); ++k)
-        canvas.hline(0, wv, k * s, kGridGrey);
-    const int firstColumn = std::max(1, (canvas.clip.left() + s - 1) / s);
-    for (int k = firstColumn; k * s <= std::min(wv, canvas.clip.right()); ++k)
-        canvas.vline(k * s, 0, hv, kGridGrey);
+    const int firstRow = std::max(1, (c.clip.top() + s - 1) / s);
+    for (int k = firstRow; k * s <= std::min(hv, c.clip.bottom()); ++k)
+        c.hline(0, wv, k * s, kGridGrey);
+    const int firstColumn = std::max(1, (c.clip.left() + s - 1) / s);
+    for (int k = firstColumn; k * s <= std::min(wv, c.clip.right()); ++k)
+        c.vline(k * s, 0, hv, kGridGrey);
 }
 
-void CursorBoxOn(Canvas canvas, int zoom, Cell cell) {
-    if (zoom < 1 || !canvas.clip.intersects(CursorBoxRect(zoom, cell)))
+void CursorBoxOn(const Canvas& canvas, int zoom, const CellBox& box) {
+    Canvas c = canvas;
+    if (zoom < 1 || !c.clip.intersects(CursorBoxRect(zoom, box)))
         return;
     const int s = 8 * zoom;
-    const int x = s * cell.x, y = s * cell.y;
-    canvas.box(x, y, x + s, y + s, kBlack);
-    canvas.box(x + 1, y + 1, x + s - 1, y + s - 1, kWhite);
-    canvas.box(x + 2, y + 2, x + s - 2, y + s - 2, kBlack);
+    const int x = s * box.cell.x, y = s * box.cell.y;
+    const int w = s * box.columns, h = s * box.rows;
+    c.box(x, y, x + w, y + h, kBlack);
+    c.box(x + 1, y + 1, x + w - 1, y + h - 1, kWhite);
+    c.box(x + 2, y + 2, x + w - 2, y + h - 2, kBlack);
+}
+
+// The view pixels a cursor box covers that a repaint must bring back when it comes or goes:
+// the whole box for one cell, the bands under its three outlines for a larger box, whose
+// inside it does not touch. Returns how many rectangles it wrote.
+int CursorBoxBands(int zoom, const CellBox& box, QRect bands[4]) {
+    const QRect whole = CursorBoxRect(zoom, box);
+    if (box.columns <= 1 && box.rows <= 1) {
+        bands[0] = whole;
+        return 1;
+    }
+    constexpr int kDepth = 3; // the three outlines
+    bands[0] = QRect(whole.left(), whole.top(), whole.width(), kDepth);
+    bands[1] = QRect(whole.left(), whole.bottom() - kDepth + 1, whole.width(), kDepth);
+    bands[2] = QRect(whole.left(), whole.top(), kDepth, whole.height());
+    bands[3] = QRect(whole.right() - kDepth + 1, whole.top(), kDepth, whole.height());
+    return 4;
 }
 
 void Refresh(Editor& editor, bool withCursor) {
     ShownView& shown = editor.shown;
     const int zoom = editor.state.zoom;
     const bool grid = editor.state.gridVisible != 0;
-    QRect changed;
+    const QRect view(QPoint(0, 0), ViewSize(editor.layer, zoom));
+    // What changed: the cells drawn, then the boxes that go and come unless they stay.
+    QRect changed[9];
+    int count = 0;
+    const CellBox box = withCursor ? editor.stamping.cursorBox(editor.state.cursorCell) : CellBox();
     if (zoom != shown.zoom || grid != shown.grid) {
-        changed = QRect(QPoint(0, 0), ViewSize(editor.layer, zoom));
+        changed[count++] = view;
     } else {
         const QRect& p = shown.pendingLayerRect;
         if (!p.isEmpty())
-            changed = QRect(p.x() * zoom, p.y() * zoom, p.width() * zoom, p.height() * zoom);
-        if (shown.cursorShown)
-            changed |= CursorBoxRect(zoom, shown.cursorCell);
+            changed[count++] =
+                QRect(p.x() * zoom, p.y() * zoom, p.width() * zoom, p.height() * zoom);
+        const bool same = shown.cursorShown && withCursor && shown.cursorBox == box;
+        if (shown.cursorShown && !same)
+            count += CursorBoxBands(zoom, shown.cursorBox, changed + count);
+        if (withCursor && !same)
+            count += CursorBoxBands(zoom, box, changed + count);
     }
     shown.zoom = zoom;
     shown.grid = grid;
     shown.pendingLayerRect = QRect();
     shown.cursorShown = withCursor;
-    if (withCursor) {
-        shown.cursorCell = editor.state.cursorCell;
-        changed |= CursorBoxRect(zoom, shown.cursorCell);
+    if (withCursor)
+        shown.cursorBox = box;
+    if (!editor.host)
+        return;
+    // One rectangle when the pieces lie close together, as for a box of one cell moving to
+    // the next; each piece on its own when their bounding rectangle would be mostly new work.
+    QRect bound;
+    qint64 area = 0;
+    for (int i = 0; i < count; ++i) {
+        changed[i] &= view;
+        bound |= changed[i];
+        area += qint64(changed[i].width()) * changed[i].height();
     }
-    changed &= QRect(QPoint(0, 0), ViewSize(editor.layer, zoom));
-    if (editor.host && !changed.isEmpty())
-        editor.host->updateMapView(changed);
+    if (bound.isEmpty())
+        return;
+    if (qint64(bound.width()) * bound.height() <= 2 * area + 1024) {
+        editor.host->updateMapView(bound);
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        if (!changed[i].isEmpty() && !(i > 0 && changed[0].contains(changed[i])))
+            editor.host->updateMapView(changed[i]);
 }
 
 } // namespace
@@ -105,46 +156,101 @@ QSize ViewSize(const QImage& layer, int zoom) {
     return zoom < 1 ? QSize() : QSize(layer.width() * zoom, layer.height() * zoom);
 }
 
-QRect CursorBoxRect(int zoom, Cell cell) {
+QRect CursorBoxRect(int zoom, const CellBox& box) {
     const int s = 8 * zoom;
-    return QRect(s * cell.x, s * cell.y, s + 1, s + 1);
+    return QRect(s * box.cell.x, s * box.cell.y, s * box.columns + 1, s * box.rows + 1);
 }
 
 void DrawGrid(QImage& image, QPoint origin, QSize viewSize, int zoom) {
     GridOn(MakeCanvas(image, origin, viewSize, image.size()), viewSize, zoom);
 }
 
-void DrawCursorBox(QImage& image, QPoint origin, QSize viewSize, int zoom, Cell cell) {
-    CursorBoxOn(MakeCanvas(image, origin, viewSize, image.size()), zoom, cell);
+void DrawCursorBox(QImage& image, QPoint origin, QSize viewSize, int zoom, const CellBox& box) {
+    CursorBoxOn(MakeCanvas(image, origin, viewSize, image.size()), zoom, box);
 }
+
+namespace {
+
+// Row `target` of `width` pixels starting at scaled x `left`, from `sourceRow`: the part of
+// the first source pixel inside, whole source pixels, then the part of the last.
+template <int kScale>
+void ReplicateRow(const QRgb* sourceRow, QRgb* target, int left, int width, QRgb alpha) {
+    const int right = left + width - 1;
+    int x = left;
+    int sx = x / kScale;
+    QRgb* t = target;
+    if (x % kScale != 0) {
+        const QRgb colour = sourceRow[sx++] | alpha;
+        for (const int end = std::min(right, sx * kScale - 1); x <= end; ++x)
+            *t++ = colour;
+    }
+#if defined(__SSE2__)
+    // Four source pixels at a time: 4 · kScale target pixels in kScale stores.
+    if constexpr (kScale == 2 || kScale == 3) {
+        const __m128i a = _mm_set1_epi32(int(alpha));
+        for (; x + 4 * kScale - 1 <= right; x += 4 * kScale, sx += 4) {
+            const __m128i v =
+                _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(sourceRow + sx)), a);
+            auto* out = reinterpret_cast<__m128i*>(t);
+            if constexpr (kScale == 2) {
+                _mm_storeu_si128(out, _mm_unpacklo_epi32(v, v));
+                _mm_storeu_si128(out + 1, _mm_unpackhi_epi32(v, v));
+            } else {
+                _mm_storeu_si128(out, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 0, 0)));
+                _mm_storeu_si128(out + 1, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 1, 1)));
+                _mm_storeu_si128(out + 2, _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 2)));
+            }
+            t += 4 * kScale;
+        }
+    }
+#endif
+    for (; x + kScale - 1 <= right; x += kScale, ++sx) {
+        const QRgb colour = sourceRow[sx] | alpha;
+        for (int i = 0; i < kScale; ++i)
+            *t++ = colour;
+    }
+    if (x <= right) {
+        const QRgb colour = sourceRow[sx] | alpha;
+        for (; x <= right; ++x)
+            *t++ = colour;
+    }
+}
+
+using RowReplicator = void (*)(const QRgb*, QRgb*, int, int, QRgb);
+
+void ReplicateAnyRow(const QRgb* sourceRow, QRgb* target, int left, int width, QRgb alpha,
+                     int scale) {
+    const int right = left + width - 1;
+    for (int x = left; x <= right; ++x)
+        *target++ = sourceRow[x / scale] | alpha;
+}
+
+} // namespace
 
 void ScaleByReplicationInto(QImage& target, const QImage& source, int sourceTop, int scale,
                             const QRect& area, bool opaque) {
-    const int left = area.left(), right = area.right();
     const int width = area.width();
     const QRgb alpha = opaque ? 0xff000000 : 0;
+    const RowReplicator fixed = scale == 1   ? ReplicateRow<1>
+                                : scale == 2 ? ReplicateRow<2>
+                                : scale == 3 ? ReplicateRow<3>
+                                             : nullptr;
+    uchar* bits = target.bits();
+    const qsizetype stride = target.bytesPerLine();
     int lastSourceY = -1;
-    QRgb* previous = nullptr;
+    const QRgb* previous = nullptr;
     for (int y = area.top(); y <= area.bottom(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(target.scanLine(y - area.top()));
+        auto* row = reinterpret_cast<QRgb*>(bits + qsizetype(y - area.top()) * stride);
         const int sy = y / scale;
         if (sy == lastSourceY) {
             std::memcpy(row, previous, size_t(width) * sizeof(QRgb));
         } else {
             const auto* sourceRow =
                 reinterpret_cast<const QRgb*>(source.constScanLine(sy - sourceTop));
-            // Replicate whole source pixels, starting with the part of the first one inside.
-            int x = left;
-            int sx = x / scale;
-            QRgb* t = row;
-            while (x <= right) {
-                const int runEnd = std::min(right, (sx + 1) * scale - 1);
-                const QRgb colour = sourceRow[sx] | alpha;
-                for (int i = x; i <= runEnd; ++i)
-                    *t++ = colour;
-                x = runEnd + 1;
-                ++sx;
-            }
+            if (fixed)
+                fixed(sourceRow, row, area.left(), width, alpha);
+            else
+                ReplicateAnyRow(sourceRow, row, area.left(), width, alpha, scale);
             lastSourceY = sy;
         }
         previous = row;
@@ -160,7 +266,7 @@ QImage ScaleByReplication(const QImage& source, int sourceTop, int scale, const 
 }
 
 QRect RenderViewRectInto(QImage& target, const QImage& layer, int zoom, bool grid,
-                         std::optional<Cell> cursor, const QRect& rect) {
+                         std::optional<CellBox> cursor, const QRect& rect) {
     const QSize viewSize = ViewSize(layer, zoom);
     const QRect area = rect.intersected(QRect(QPoint(0, 0), viewSize));
     if (area.isEmpty() || target.format() != QImage::Format_RGB32 ||
@@ -175,15 +281,14 @@ QRect RenderViewRectInto(QImage& target, const QImage& layer, int zoom, bool gri
     return area;
 }
 
-QImage RenderViewRect(const QImage& layer, int zoom, bool grid, std::optional<Cell> cursor,
+QImage RenderViewRect(const QImage& layer, int zoom, bool grid, std::optional<CellBox> cursor,
                       const QRect& rect) {
     const QRect area = rect.intersected(QRect(QPoint(0, 0), ViewSize(layer, zoom)));
     if (area.isEmpty())
         return QImage();
     QImage out(area.size(), QImage::Format_RGB32);
-    if (out.isNull())
-        return out;
-    RenderViewRectInto(out, layer, zoom, grid, cursor, area);
+    if (!out.isNull())
+        RenderViewRectInto(out, layer, zoom, grid, cursor, area);
     return out;
 }
 
@@ -191,14 +296,14 @@ QRect RenderShownViewInto(QImage& target, const Editor& editor, const QRect& rec
     const ShownView& shown = editor.shown;
     return RenderViewRectInto(
         target, editor.layer, shown.zoom, shown.grid,
-        shown.cursorShown ? std::optional<Cell>(shown.cursorCell) : std::nullopt, rect);
+        shown.cursorShown ? std::optional<CellBox>(shown.cursorBox) : std::nullopt, rect);
 }
 
 QImage RenderShownView(const Editor& editor, const QRect& rect) {
     const ShownView& shown = editor.shown;
-    return RenderViewRect(editor.layer, shown.zoom, shown.grid,
-                          shown.cursorShown ? std::optional<Cell>(shown.cursorCell) : std::nullopt,
-                          rect);
+    return RenderViewRect(
+        editor.layer, shown.zoom, shown.grid,
+        shown.cursorShown ? std::optional<CellBox>(shown.cursorBox) : std::nullopt, rect);
 }
 
 TileBlocks BlocksOf(const Tileset& tileset) {

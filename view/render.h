@@ -14,14 +14,14 @@ constexpr QRgb kGridGrey = 0xffc0c0c0;
 // the first pixel row and column of every cell but those of the first row and column, and
 // the cursor box over it. Renders only `rect` (view pixels, clipped to the view); the result
 // is rect-sized and equals that part of the whole view image pixel for pixel.
-QImage RenderViewRect(const QImage& layer, int zoom, bool grid, std::optional<Cell> cursor,
+QImage RenderViewRect(const QImage& layer, int zoom, bool grid, std::optional<CellBox> cursor,
                       const QRect& rect);
 // The same rendered into the top-left corner of `target` (Format_RGB32, at least as large as
 // the part of `rect` inside the view), so that one image can serve every paint. Returns the
 // view rectangle rendered; an empty one when nothing was (`rect` outside the view, or
 // `target` too small or of another format).
 QRect RenderViewRectInto(QImage& target, const QImage& layer, int zoom, bool grid,
-                         std::optional<Cell> cursor, const QRect& rect);
+                         std::optional<CellBox> cursor, const QRect& rect);
 
 // `area` of a 32-bit picture scaled by `scale` through pixel replication, as an image of
 // `format`: pixel (x, y) of the scaled picture is pixel (x / scale, y / scale - sourceTop) of
@@ -37,11 +37,13 @@ void ScaleByReplicationInto(QImage& target, const QImage& source, int sourceTop,
 // Grid lines and cursor box drawn onto `image`, which holds the view rectangle starting at
 // `origin`; lines are clipped to both that image and the view of size `viewSize`.
 void DrawGrid(QImage& image, QPoint origin, QSize viewSize, int zoom);
-void DrawCursorBox(QImage& image, QPoint origin, QSize viewSize, int zoom, Cell cell);
+// The cursor box is three outlines around its cells, the outer one reaching one pixel past
+// them to the right and below.
+void DrawCursorBox(QImage& image, QPoint origin, QSize viewSize, int zoom, const CellBox& box);
 
 // The size of the view at the given zoom, and the view rectangle a cursor box touches.
 QSize ViewSize(const QImage& layer, int zoom);
-QRect CursorBoxRect(int zoom, Cell cell);
+QRect CursorBoxRect(int zoom, const CellBox& box);
 
 // Draws cell (x, y)'s tile into LayerImage; cells outside the map are ignored. A tile with no
 // full 8 x 8 block in the tileset is drawn black; a tileset with alpha blends over the cell.
@@ -118,7 +120,8 @@ bool DrawCellRow(const MapDocument& doc, const Tileset& tileset, int32_t y, QIma
 // open a map this one way; brindle-cli makes no LayerImage: its screenshot draws the same
 // cells one row at a time (DrawCellRow, WriteMapScreenshot).
 bool OpenMapInView(Editor& editor);
-// Shows the view without the cursor box, or with the box on cursorCell. Only what changed
+// Shows the view without the cursor box, or with the box on cursorCell (the stamp's outline
+// while one is held, the captured rectangle while the right button drags). Only what changed
 // since the last refresh is repainted.
 void RefreshView(Editor& editor);
 void RefreshViewWithCursor(Editor& editor);

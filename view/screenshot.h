@@ -8,7 +8,8 @@
 
 // Writes LayerImage (the map at 8 pixels per cell) to `path` as PNG, never destroying a
 // previous file on failure and leaving no partial file. On failure returns false with the
-// reason in `error`.
+// reason in `error`; a map more than 125,000 cells across or down, more than a PNG holds, is
+// refused with that reason before the file is touched.
 bool WriteScreenshot(const QString& path, const QImage& layer, QString* error = nullptr);
 
 // Writes the screenshot of `doc` freshly opened into the view (OpenMapInView) with `tileset`:

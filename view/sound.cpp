@@ -1,6 +1,7 @@
 #include "view/sound.h"
 
-#include <QFile>
+#include "io/file_name.h"
+
 #include <alsa/asoundlib.h>
 #include <sndfile.h>
 #include <vector>
@@ -63,7 +64,7 @@ void PlaySoundSync(const QString& path) {
     if (path.isEmpty())
         return;
     SF_INFO info{};
-    SNDFILE* sound = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    SNDFILE* sound = sf_open(EncodeFileName(path).constData(), SFM_READ, &info);
     if (!sound)
         return;
     if (info.channels > 0 && info.channels <= 64 && info.samplerate > 0) {

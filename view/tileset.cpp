@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -45,6 +46,7 @@ class Bytes {
         value = quint32(p[0]) | quint32(p[1]) << 8;
         return true;
     }
+    qint64 size() const { return data_.size(); }
     bool u32(qint64 offset, quint32& value) const {
         if (!has(offset, 4))
             return false;
@@ -251,6 +253,41 @@ qint64 PixelDataBytes(const BmpHeader& h) {
     return 4 * h.width * h.rows();
 }
 
+// The bitmap of an OS/2 1.x header (16-bit sizes, 3-byte colours) with a Windows one instead
+// (32-bit sizes, 4-byte colours), the same pixels after it. OS/2 heights are unsigned, but the
+// toolkit's reader takes them as signed: 8 x 40,000 pixels came out as a top-down bitmap of
+// 25,536 rows. Empty when the colour table is cut short.
+QByteArray WithWindowsHeader(const Bytes& bytes, const BmpHeader& h) {
+    const qint64 colours = h.bitCount <= 8 ? qint64(1) << h.bitCount : 0;
+    const qint64 table = kFileHeaderSize + kCoreHeaderSize;
+    const qint64 pixels = PixelDataStart(h);
+    if (!bytes.has(table, colours * 3) || !bytes.has(pixels, 0))
+        return QByteArray();
+    const qint64 offBits = kFileHeaderSize + kInfoHeaderSize + colours * 4;
+    const qint64 pixelBytes = h.stride() * h.rows();
+    QByteArray out(offBits, '\0');
+    const auto put = [&out](qint64 at, quint32 value, int size) {
+        for (int i = 0; i < size; ++i)
+            out[at + i] = char(value >> (8 * i) & 0xff);
+    };
+    out[0] = 'B';
+    out[1] = 'M';
+    put(2, quint32(offBits + pixelBytes), 4);
+    put(10, quint32(offBits), 4);
+    put(14, quint32(kInfoHeaderSize), 4);
+    put(18, quint32(h.width), 4);
+    put(22, quint32(h.height), 4); // positive: bottom-up, as OS/2 1.x bitmaps always are
+    put(26, 1, 2);
+    put(28, quint32(h.bitCount), 2);
+    put(46, quint32(colours), 4);
+    for (qint64 i = 0; i < colours; ++i)
+        std::memcpy(out.data() + kFileHeaderSize + kInfoHeaderSize + 4 * i, bytes.at(table + 3 * i),
+                    3);
+    out.append(reinterpret_cast<const char*>(bytes.at(pixels)),
+               std::min<qsizetype>(pixelBytes, qsizetype(bytes.size() - pixels)));
+    return out;
+}
+
 // Reads up to `size` bytes from the file's current position.
 bool ReadBytes(QFile& file, qint64 size, QByteArray& data) {
     while (size > 0) {
@@ -300,6 +337,11 @@ bool LoadTileset(const QString& path, Tileset& out, QString* error) {
     }
     if (!PixelDataComplete(bytes, header))
         return Fail(error, kBitmapCutShortReason);
+    if (header.headerSize == kCoreHeaderSize) {
+        data = WithWindowsHeader(bytes, header);
+        if (data.isEmpty())
+            return Fail(error, kBitmapCutShortReason);
+    }
     QImage image;
     if (!image.loadFromData(data, "BMP"))
         return Fail(error, kBitmapUndecodableReason);

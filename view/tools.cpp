@@ -1,7 +1,9 @@
 #include "view/tools.h"
 
 #include "view/picker.h"
+#include "view/region_fill.h"
 #include "view/render.h"
+#include "view/stamp.h"
 
 #include <algorithm>
 #include <climits>
@@ -12,12 +14,7 @@ namespace {
 
 // Writes a tile into the map and records the change for undo.
 void SetTile(Editor& editor, int32_t x, int32_t y, int32_t tile) {
-    Grid& tiles = editor.doc.tiles;
-    int32_t& cell = tiles.at(x, y);
-    const size_t index = size_t(x) * size_t(tiles.rows) + size_t(y);
-    if (cell != tile && index <= UINT32_MAX)
-        editor.history.record(uint32_t(index), cell, tile);
-    cell = tile;
+    editor.history.writeCell(editor.doc.tiles, x, y, tile);
 }
 
 void Pen(Editor& editor, Cell c) {
@@ -101,7 +98,7 @@ void Square(Editor& editor, Cell c) {
                 for (int32_t column = r.minX; column <= r.maxX; ++column) {
                     int32_t& cell = doc.tiles.at(column, row);
                     const int32_t own = cell;
-                    const int32_t previewed = joining[i] ? s.selectedTile : own;
+                    const int32_t previewed = joining[i] ? SquareTileAt(editor, column, row) : own;
                     doc.previewTiles.at(column, row) = previewed;
                     // DrawCell draws what `tiles` holds: the preview for a moment.
                     cell = previewed;
@@ -180,6 +177,8 @@ void EndStroke(Editor& editor) {
                  ++column)
                 SetTile(editor, column, row, doc.previewTiles.at(column, row));
     }
+    EndCapture(editor);
+    EndStampStroke(editor);
     // One gesture, one step of the undo history.
     editor.history.endGesture();
 }
@@ -251,33 +250,36 @@ void HandleMapCanvasEvent(Editor& editor, CanvasEvent kind, QPoint position) {
         return;
     }
     if (kind == CanvasEvent::LeftDown || s.drawing == 1) {
+        // A left press during a right-button drag takes the rectangle shown first.
+        EndCapture(editor);
         editor.docState = DocumentState::Unsaved;
         ShowPosition(editor);
         s.drawing = 1;
+        const bool stamp = editor.stamping.stamp.held();
         switch (s.currentTool) {
         case ToolKind::Pen:
-            Pen(editor, s.cursorCell);
+            stamp ? StampPen(editor, s.cursorCell) : Pen(editor, s.cursorCell);
             break;
         case ToolKind::Square:
             Square(editor, s.cursorCell);
             break;
         case ToolKind::Fill:
-            Fill(editor, s.cursorCell);
+            stamp ? StampFill(editor, s.cursorCell) : Fill(editor, s.cursorCell);
             break;
         }
         return;
     }
     switch (kind) {
     case CanvasEvent::RightUp:
+        EndCapture(editor);
         RefreshView(editor);
         break;
     case CanvasEvent::RightDown:
-        s.selectedTile = editor.doc.tiles.at(s.cursorCell.x, s.cursorCell.y);
-        DrawTilePicker(editor);
-        RefreshViewWithCursor(editor);
+        StartCapture(editor);
         break;
     case CanvasEvent::Move:
         ShowPosition(editor);
+        StretchCapture(editor);
         break;
     default:
         break;

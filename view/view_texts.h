@@ -28,6 +28,9 @@ inline const QString kNoPixelsReason = QStringLiteral("The map has no pixels");
 inline const QString kNoPixelsOrTooLargeReason =
     QStringLiteral("The map has no pixels or is too large for an image");
 inline const QString kOutOfMemoryReason = QStringLiteral("Out of memory");
+// More than libpng takes: %1 cells, "across" or "down" (%2), at most %3 cells of %4 pixels.
+inline const QString kTooLargeForAPngReason = QStringLiteral(
+    "The map is %1 cells %2; a PNG screenshot holds at most %3 cells (%4 pixels) %2.");
 
 // The Screenshot command's file dialog, its extension and the sound played after it.
 inline const QString kScreenshotTitle = QStringLiteral("Save as...");

@@ -1,8 +1,9 @@
 // data.ini from bytes: the start-up read and the check's read leave the file as it was and
-// agree, the settings written by Project parameters' Ok read back as written, and the line
-// layer survives any bytes.
+// agree, the settings written by Project parameters' Ok read back as written, the start map is
+// only ever looked for inside the project folder, and the line layer survives any bytes.
 #include "project/ini_document.h"
 #include "project/project_database.h"
+#include "project/settings_include.h"
 
 #include <QFile>
 #include <cstdint>
@@ -69,6 +70,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (attack.index < 0 || attack.index >= report.attacksNumber ||
             attack.missingKeys.isEmpty())
             std::abort();
+
+    // The start map lives in the project: no path out of its folder is ever opened.
+    const QString startMap = ResolveProjectPath(settings.new_game_map, Folder());
+    if (!startMap.isEmpty()) {
+        const QString inside = startMap.mid(Folder().size() + 1);
+        if (!startMap.startsWith(Folder() + QLatin1Char('/')) ||
+            inside.startsWith(QLatin1Char('/')) ||
+            inside.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+            std::abort();
+    }
+    (void)SettingsIncludeText(settings, Folder());
 
     ProjectSettings changed = settings;
     changed.new_game_x = settings.new_game_x == 7 ? 8 : 7;

@@ -100,6 +100,11 @@ out(t, "finding_overflow32.bmp",
 out(t, "finding_rle8_bomb.bmp", bmp(8, 4000000, 8, 1, palette=grey, pixels=b"\x00\x01"))
 out(t, "finding_rle4_bomb.bmp", bmp(8, 33000000, 4, 2, palette=grey[:16], pixels=b"\x00\x01"))
 out(t, "edge_rle8_at_bound.bmp", bmp(8, 65536 * 8, 8, 1, palette=grey, pixels=b"\x00\x01"))
+# OS/2 1.x headers: 16-bit sizes, unsigned; a tall one whose height has the top bit set is too
+# large for a seed, so its header comes cut short, and a whole small one in 24 bits.
+out(t, "os2_24.bmp", bmp(8, 16, 24, pixels=rows(8, 16, 3, lambda x, y: bytes([x * 30, y * 15, 99])),
+                         header=12))
+out(t, "os2_tall_cut.bmp", bmp(8, 40000, 24, pixels=rows(8, 16, 3, lambda x, y: b"abc"), header=12))
 out(t, "finding_huge_offset.bmp", bmp(8, 8, 24, pixels=b"") [:10] + struct.pack("<I", 0xFFFFFFF0)
     + bmp(8, 8, 24, pixels=b"")[14:])
 
@@ -116,6 +121,18 @@ out(t, "attacks_lf.ini", b"; the game's data\n[Project]\nNew game map = map\\tow
 out(t, "cr_only.ini", default.replace(b"\r\n", b"\r"))
 out(t, "utf8_bom.ini", b"\xef\xbb\xbf[project]\r\nnew game map = map\\caf\xc3\xa9.map\r\n# note\r\n")
 out(t, "bad_utf8.ini", b"\xef\xbb\xbf[Project]\r\nNew game map = \xff\xfe\r\n")
+# Start map paths that leave the project folder: never read into settings.inc.
+for name, stored in (("start_map_up.ini", b"..\\..\\etc\\passwd"),
+                     ("start_map_up_slash.ini", b"map/../../etc/shadow"),
+                     ("start_map_absolute.ini", b"/etc/shadow"),
+                     ("start_map_drive.ini", b"C:\\secret.map"),
+                     ("start_map_unc.ini", b"\\\\server\\share\\x.map")):
+    out(t, name, b"[Project]\r\nNew game map = " + stored + b"\r\nNew game X = 1\r\n")
+# Finding: a start map beginning with ':' (a resource path to QDir) was looked for outside
+# the project folder.
+out(t, "finding_colon_start_map.ini",
+    b"\xef\xbb\xbf[project]\r\nnew game map =:map]\xc3\xa9c\\ma.fap\r\n#te\x00\n/")
+out(t, "finding_colon_drive_start_map.ini", b"[Project]\r\nNew game map =: C:\\\n")
 out(t, "odd_bytes.ini", b"top = 1\r\n \t \r\n[Project\r\n=\r\n[Attacks]\r\nAttacks number = 2147483647\x00\r\n")
 
 # TMX: the writer's own form, and what Tiled writes in each layer encoding.
@@ -139,3 +156,26 @@ out(t, "zlib.tmx", head + b' <layer id="1" name="Ground" width="3" height="2">'
     + b"</data></layer></map>\n")
 out(t, "group.tmx", head + b' <group name="g"><layer id="2" name="Top" width="3" height="2">'
     b'<data encoding="csv">5,5,5,5,5,5</data></layer></group></map>\n')
+
+# Markup built to make the XML parser slow, and names and encodings at the edges.
+def attributes(count, length=8):
+    return b"".join(b' %s="%d"' % ((b"a" * length + b"%d" % i)[-length:], i) for i in range(count))
+
+layer = (b' <layer id="1" name="Ground" width="3" height="2"><data encoding="csv">1,2,3,4,4,1'
+         b"</data></layer>\n</map>\n")
+out(t, "many_attributes.tmx", head.replace(b" <properties>", b" <properties" + attributes(4000) + b">")
+    + layer)
+out(t, "attributes_64.tmx", head.replace(b" <properties>", b" <properties" + attributes(64) + b">")
+    + layer)
+out(t, "attributes_65.tmx", head.replace(b" <properties>", b" <properties" + attributes(65) + b">")
+    + layer)
+out(t, "namespaces.tmx", head.replace(b" <properties>", b' <properties xmlns:a="urn:a" xmlns:b="urn:b"'
+                                      b' a:x="1" b:x="2">') + layer)
+out(t, "deep_65.tmx", head + b"<group>" * 64 + b"</group>" * 64 + layer)
+out(t, "utf16.tmx", (head + layer).decode("utf-8").replace('encoding="UTF-8"', 'encoding="UTF-16"')
+    .encode("utf-16"))
+out(t, "latin1.tmx", (head + layer).replace(b'encoding="UTF-8"', b'encoding="ISO-8859-1"')
+    .replace(b"Caf\xc3\xa9", b"Caf\xe9"))
+out(t, "unknown_encoding.tmx", (head + layer).replace(b'encoding="UTF-8"', b'encoding="x-brindle"'))
+out(t, "empty_name.tmx", head.replace(b'value="Caf\xc3\xa9"', b'value=""') + layer)
+out(t, "dtd_after_comment.tmx", b"<!-- <map> -->\n<!DOCTYPE map>\n" + (head + layer)[39:])
