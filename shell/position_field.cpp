@@ -14,11 +14,13 @@ void PositionField::setText(const QString& text) {
         return;
     text_ = text;
     laidOut_ = false;
-    // Marked once per paint: later texts before that paint are shown by it as well.
-    if (paintDue_)
+    // Marked once per paint: later texts before that paint are shown by it as well. A mark
+    // older than a few frames is made again, should its paint have been dropped.
+    if (paintDue_ && sinceMarked_.elapsed() < kMarkKeptMs)
         return;
     update();
     paintDue_ = isVisible();
+    sinceMarked_.start();
 }
 
 void PositionField::hideEvent(QHideEvent* event) {

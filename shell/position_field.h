@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QTextLayout>
 #include <QWidget>
@@ -32,5 +33,7 @@ class PositionField : public QWidget {
     std::optional<QTextLayout> layout_;
     bool laidOut_ = false;  // layout_ holds text_ in the present font
     bool paintDue_ = false; // the field is marked for the next paint already
-    qreal lineHeight_ = 0;  // the laid-out line's ascent and descent
+    QElapsedTimer sinceMarked_;
+    static constexpr qint64 kMarkKeptMs = 50;
+    qreal lineHeight_ = 0; // the laid-out line's ascent and descent
 };
