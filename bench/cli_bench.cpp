@@ -118,14 +118,17 @@ void BM_Zlib9OnTheScreenshotRows_255x255(benchmark::State& state) {
     }
 }
 
-// The screenshot's encoding alone, in this process, on the same picture.
+// The screenshot's encoding alone, in this process, on the same picture, on as many threads
+// as the argument says (0: as the editor and brindle-cli choose for this machine).
 void BM_WritePngOfTheScreenshot_255x255(benchmark::State& state) {
     const QImage& layer = TheProject().editor.layer;
+    const int threads = int(state.range(0));
     for (auto _ : state) {
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
-        benchmark::DoNotOptimize(WritePng(buffer, layer));
+        benchmark::DoNotOptimize(WritePng(buffer, layer, threads));
     }
+    state.counters["threads"] = PngThreads(layer.width(), layer.height(), threads);
 }
 
 } // namespace
@@ -133,5 +136,11 @@ void BM_WritePngOfTheScreenshot_255x255(benchmark::State& state) {
 BENCHMARK(BM_CliVersion)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CliExport_255x255)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CliScreenshot_255x255)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_WritePngOfTheScreenshot_255x255)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WritePngOfTheScreenshot_255x255)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK(BM_Zlib9OnTheScreenshotRows_255x255)->Unit(benchmark::kMillisecond)->UseRealTime();

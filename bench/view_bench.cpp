@@ -17,14 +17,16 @@
 
 namespace {
 
-// Repaints what the tools invalidate, clipped to a 1000 x 700 viewport, as the canvas does.
+// Repaints what the tools invalidate, clipped to a 1000 x 700 viewport, as the canvas does:
+// into one image of the viewport's size.
 class ViewportHost : public ViewHost {
   public:
-    ViewportHost(const Editor& editor, QRect viewport) : editor_(editor), viewport_(viewport) {}
+    ViewportHost(const Editor& editor, QRect viewport)
+        : editor_(editor), viewport_(viewport), buffer_(viewport.size(), QImage::Format_RGB32) {}
     void updateMapView(const QRect& rect) override {
         const QRect exposed = rect & viewport_;
         if (!exposed.isEmpty())
-            benchmark::DoNotOptimize(RenderShownView(editor_, exposed));
+            benchmark::DoNotOptimize(RenderShownViewInto(buffer_, editor_, exposed));
     }
     // The picker's viewport: the 42-pixel-wide column of its scroll area, 700 pixels high.
     void setPickerViewport(QRect viewport) { pickerViewport_ = viewport; }
@@ -40,6 +42,7 @@ class ViewportHost : public ViewHost {
   private:
     const Editor& editor_;
     QRect viewport_;
+    QImage buffer_;
     QRect pickerViewport_;
 };
 
@@ -147,8 +150,9 @@ void BM_FullViewportRepaint_Zoom3(benchmark::State& state) {
     OpenMap(editor, 255, 255, 3);
     editor.state.gridVisible = 1;
     RefreshView(editor);
+    QImage buffer(1000, 700, QImage::Format_RGB32);
     for (auto _ : state)
-        benchmark::DoNotOptimize(RenderShownView(editor, QRect(2000, 2000, 1000, 700)));
+        benchmark::DoNotOptimize(RenderShownViewInto(buffer, editor, QRect(2000, 2000, 1000, 700)));
 }
 
 void BM_FillWholeNewMap_255x255(benchmark::State& state) {

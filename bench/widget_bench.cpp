@@ -1,12 +1,14 @@
 // The cost of a pointer move as the user feels it: the real main window, workspace, status
 // bar and canvases on the offscreen platform, from the window-system event to the paint.
 #include "io/file_primitives.h"
+#include "shell/allocator.h"
 #include "shell/commands.h"
 #include "shell/editor_shell.h"
 #include "shell/main_window.h"
 #include "shell/qt_dialogs.h"
 #include "shell/workspace.h"
 #include "view/map_canvas.h"
+#include "view/tools.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,6 +18,7 @@
 #include <QTest>
 #include <benchmark/benchmark.h>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -51,71 +54,117 @@ void WriteProject(const QDir& dir) {
         file.write(bytes);
 }
 
-// The argument is the main window's paint interval: 0 paints after every move, 16 (as the
-// editor runs) lets moves within a frame share one paint.
-void BM_PointerMoveWithButtonHeld_255x255_Zoom3(benchmark::State& state) {
-    QTemporaryDir dir;
-    const QString previous = QDir::currentPath();
-    WriteProject(QDir(dir.path()));
-    QDir::setCurrent(dir.path());
-    {
-        SilentPrompter prompter;
-        QtDialogs dialogs;
-        EditorShell shell(prompter, dialogs);
-        if (!shell.StartUp()) {
+// The editor with the 255 x 255 map at zoom 3 in a map viewport of 1,000 x 700 pixels.
+class BenchEditor {
+  public:
+    explicit BenchEditor(benchmark::State& state) : state_(state) {
+        previous_ = QDir::currentPath();
+        WriteProject(QDir(dir_.path()));
+        QDir::setCurrent(dir_.path());
+        shell_ = std::make_unique<EditorShell>(prompter_, dialogs_);
+        if (!shell_->StartUp()) {
             state.SkipWithError("start-up failed");
-            QDir::setCurrent(previous);
             return;
         }
-        shell.OpenCommandLineMap({QStringLiteral("map/bench.map")});
-        MainWindow* window = shell.mainWindow();
-        window->setPaintInterval(int(state.range(0)));
+        shell_->OpenCommandLineMap({QStringLiteral("map/bench.map")});
+        MainWindow* window = shell_->mainWindow();
         window->toolbarAction(CommandId::Zoom3)->trigger();
-        // A map viewport of 1,000 x 700 pixels.
-        QScrollArea* area = shell.workspace()->mapArea();
+        QScrollArea* area = shell_->workspace()->mapArea();
         for (int i = 0; i < 3; ++i) {
             QCoreApplication::processEvents();
             const QSize missing = QSize(1000, 700) - area->viewport()->size();
             window->resize(window->size() + missing);
         }
         QCoreApplication::processEvents();
-        if (area->viewport()->size() != QSize(1000, 700)) {
+        if (area->viewport()->size() != QSize(1000, 700))
             state.SkipWithError("viewport is not 1000 x 700");
-        }
-        MapCanvas* canvas = shell.workspace()->mapCanvas();
-        QWindow* handle = window->windowHandle();
-        const auto at = [&](int x, int y) {
-            return canvas->mapTo(window, QPoint(x * 24 + 12, y * 24 + 12));
-        };
-        // Every visible cell once, row after row, back and forth.
-        std::vector<QPoint> path;
+        ok_ = true;
+    }
+    ~BenchEditor() {
+        if (shell_)
+            shell_->ShutDown();
+        shell_.reset();
+        QDir::setCurrent(previous_);
+    }
+    bool ok() const { return ok_; }
+    EditorShell& shell() { return *shell_; }
+    // Every visible cell once, row after row, back and forth, in the window's coordinates.
+    std::vector<QPoint> path() const {
+        MapCanvas* canvas = shell_->workspace()->mapCanvas();
+        std::vector<QPoint> points;
         for (int y = 0; y < 29; ++y)
             for (int i = 0; i < 41; ++i)
-                path.push_back(at(y % 2 ? 40 - i : i, y));
-        QTest::mouseMove(handle, path[0]);
-        QTest::mousePress(handle, Qt::LeftButton, {}, path[0]);
-        QCoreApplication::processEvents();
-        size_t i = 1;
-        for (auto _ : state) {
-            QTest::mouseMove(handle, path[i]);
-            QCoreApplication::processEvents();
-            i = i + 1 == path.size() ? 1 : i + 1;
-        }
-        QTest::mouseRelease(handle, Qt::LeftButton, {}, path[i]);
-        if (shell.editor().state.mouseInside != 1)
-            state.SkipWithError("the pointer never entered the map");
-        shell.ShutDown();
+                points.push_back(canvas->mapTo(
+                    shell_->mainWindow(), QPoint((y % 2 ? 40 - i : i) * 24 + 12, y * 24 + 12)));
+        return points;
     }
-    QDir::setCurrent(previous);
+
+  private:
+    benchmark::State& state_;
+    QTemporaryDir dir_;
+    QString previous_;
+    SilentPrompter prompter_;
+    QtDialogs dialogs_;
+    std::unique_ptr<EditorShell> shell_;
+    bool ok_ = false;
+};
+
+// A pointer move to a new cell, from the window-system event to the paint: with the left
+// button held (argument 1, the Pen paints every cell) or without (0, a hover that changes
+// the position text). The second argument is the main window's paint interval: 0 paints
+// after every move, 16 (as the editor runs) lets moves within a frame share one paint.
+void BM_PointerMove_255x255_Zoom3(benchmark::State& state) {
+    const bool held = state.range(0) == 1;
+    BenchEditor bench(state);
+    if (!bench.ok())
+        return;
+    MainWindow* window = bench.shell().mainWindow();
+    window->setPaintInterval(int(state.range(1)));
+    QWindow* handle = window->windowHandle();
+    const std::vector<QPoint> path = bench.path();
+    QTest::mouseMove(handle, path[0]);
+    if (held)
+        QTest::mousePress(handle, Qt::LeftButton, {}, path[0]);
+    QCoreApplication::processEvents();
+    size_t i = 1;
+    for (auto _ : state) {
+        QTest::mouseMove(handle, path[i]);
+        QCoreApplication::processEvents();
+        i = i + 1 == path.size() ? 1 : i + 1;
+    }
+    if (held)
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, path[i]);
+    if (bench.shell().editor().state.mouseInside != 1)
+        state.SkipWithError("the pointer never entered the map");
 }
-BENCHMARK(BM_PointerMoveWithButtonHeld_255x255_Zoom3)
-    ->Arg(0)
-    ->Arg(MainWindow::kFrameMs)
+BENCHMARK(BM_PointerMove_255x255_Zoom3)
+    ->ArgNames({"held", "frame_ms"})
+    ->Args({1, 0})
+    ->Args({1, MainWindow::kFrameMs})
+    ->Args({0, MainWindow::kFrameMs})
     ->Unit(benchmark::kMicrosecond);
+
+// The position field's part of a move, alone: the text for a new cell handed to the status
+// bar, with the field's paint at every frame (events are handled every 64 moves).
+void BM_StatusPositionUpdate(benchmark::State& state) {
+    BenchEditor bench(state);
+    if (!bench.ok())
+        return;
+    Workspace* workspace = bench.shell().workspace();
+    const QByteArray name = bench.shell().editor().doc.name;
+    int i = 0;
+    for (auto _ : state) {
+        workspace->setStatusPosition(PositionText(name, Cell{i % 41, i / 41 % 29}));
+        if (++i % 64 == 0)
+            QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_StatusPositionUpdate)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
+    TuneAllocator(); // as the editor starts
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -107,8 +107,8 @@ int NextGroupLine(IniDocument& doc, int after) {
     return it == groups.end() ? int(doc.lines.size()) : *it;
 }
 
-// The first entry of the current group with this key (in stored form), or -1.
-int FindEntry(IniDocument& doc, const QByteArray& storedKey) {
+// The index of the current group's entries.
+IniKeyIndex& EntryIndex(IniDocument& doc) {
     EnsureGroupIndex(doc);
     IniDocument::Index& index = doc.index;
     if (index.entriesOf != doc.currentGroup) {
@@ -116,7 +116,12 @@ int FindEntry(IniDocument& doc, const QByteArray& storedKey) {
         index.entries.build(doc.lines, doc.currentGroup + 1, end, IniLineKind::Entry);
         index.entriesOf = doc.currentGroup;
     }
-    return index.entries.find(doc.lines, storedKey);
+    return index.entries;
+}
+
+// The first entry of the current group with this key (in stored form), or -1.
+int FindEntry(IniDocument& doc, const QByteArray& storedKey) {
+    return EntryIndex(doc).find(doc.lines, storedKey);
 }
 
 void InsertLine(IniDocument& doc, int position, IniLine line) {
@@ -385,14 +390,36 @@ void IniWriteInteger(IniDocument& doc, const QByteArray& key, int32_t value) {
     WriteEntry(doc, key, QByteArray::number(value));
 }
 
+QByteArray IniEntryText(const IniDocument& doc, int line) {
+    return FromStored(doc, Owned(TrimBlanks(doc.lines[size_t(line)].value)));
+}
+
+int32_t IniEntryInteger(const IniDocument& doc, int line) {
+    return IniParseInteger(doc.lines[size_t(line)].value);
+}
+
 QByteArray IniReadText(IniDocument& doc, const QByteArray& key, const QByteArray& fallback) {
     const int at = FindForReading(doc, key);
-    return at < 0 ? fallback : FromStored(doc, Owned(TrimBlanks(doc.lines[size_t(at)].value)));
+    return at < 0 ? fallback : IniEntryText(doc, at);
 }
 
 int32_t IniReadInteger(IniDocument& doc, const QByteArray& key, int32_t fallback) {
     const int at = FindForReading(doc, key);
-    return at < 0 ? fallback : IniParseInteger(doc.lines[size_t(at)].value);
+    return at < 0 ? fallback : IniEntryInteger(doc, at);
+}
+
+void IniForEachEntry(IniDocument& doc,
+                     const std::function<void(QByteArrayView key, int line)>& visit) {
+    if (!doc.isOpen || !doc.pendingGroup.isEmpty())
+        return;
+    // The group's index knows which entry of each key the reads find.
+    const IniKeyIndex& entries = EntryIndex(doc);
+    const int end = NextGroupLine(doc, doc.currentGroup);
+    for (int i = doc.currentGroup + 1; i < end; ++i) {
+        const IniLine& line = doc.lines[size_t(i)];
+        if (line.kind == IniLineKind::Entry && entries.isFirst(i))
+            visit(line.text, i);
+    }
 }
 
 bool IniHasKey(IniDocument& doc, const QByteArray& key) {
@@ -436,4 +463,8 @@ bool IniClose(IniDocument& doc, QString* error) {
         written = WriteProjectFile(doc.path, IniSerialize(doc), error);
     doc = IniDocument{};
     return written;
+}
+
+bool IniNamesMatch(QByteArrayView a, QByteArrayView b) {
+    return FoldedEqual(a, b);
 }

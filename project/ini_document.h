@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // The reader and writer of the project's INI-style files. The whole file is kept in memory
@@ -30,6 +31,10 @@ class IniKeyIndex {
   public:
     void build(const std::vector<IniLine>& lines, int begin, int end, IniLineKind kind);
     int find(const std::vector<IniLine>& lines, QByteArrayView key); // -1 when absent
+    // Whether line `line` is one of those indexed and the first of its text.
+    bool isFirst(int line) const {
+        return line >= begin_ && line < end_ && first_[size_t(line - begin_)] != 0;
+    }
     void clear() { *this = IniKeyIndex{}; }
 
   private:
@@ -94,12 +99,22 @@ QByteArray IniReadText(IniDocument& doc, const QByteArray& key, const QByteArray
 int32_t IniReadInteger(IniDocument& doc, const QByteArray& key, int32_t fallback);
 // Whether a read of the key would find an entry rather than give its default.
 bool IniHasKey(IniDocument& doc, const QByteArray& key);
+// The entries of the current group that reads find (of equal keys the first), in file order:
+// `visit` gets each one's key in the file's encoding and its line number, for IniEntryText
+// and IniEntryInteger. Nothing while no file is open or a selected group does not exist.
+void IniForEachEntry(IniDocument& doc,
+                     const std::function<void(QByteArrayView key, int line)>& visit);
+// What IniReadText and IniReadInteger return for the entry at `line`.
+QByteArray IniEntryText(const IniDocument& doc, int line);
+int32_t IniEntryInteger(const IniDocument& doc, int line);
 // Writes the file back when something was written and the file may be written, then forgets
 // everything. The file is replaced atomically: a failed rewrite leaves the old bytes. Returns
 // false only when a rewrite was due and failed (the changes are then lost), with the system's
 // reason in `error` when given.
 bool IniClose(IniDocument& doc, QString* error = nullptr);
 
+// Whether two group names or keys match: equal but for ASCII letter case.
+bool IniNamesMatch(QByteArrayView a, QByteArrayView b);
 // The bytes IniClose writes for the current lines.
 QByteArray IniSerialize(const IniDocument& doc);
 // Splits and classifies file contents (after any byte-order mark) into lines, which refer

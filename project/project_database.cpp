@@ -10,9 +10,46 @@
 #include <cerrno>
 #include <sys/stat.h>
 
+int32_t AttackTable::IndexOf(QByteArrayView key) {
+    if (key.isEmpty() || key.size() > 10 || (key.size() > 1 && key[0] == '0'))
+        return -1;
+    int64_t value = 0;
+    for (char c : key) {
+        if (c < '0' || c > '9')
+            return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value <= INT32_MAX ? int32_t(value) : -1;
+}
+
+AttackRecord& AttackTable::record(const QByteArray& key) {
+    auto it = records_.find(key);
+    if (it == records_.end()) {
+        it = records_.insert(key, AttackRecord{});
+        storedAmongEmpty_ += amongEmpty(key);
+    }
+    return *it;
+}
+
 const AttackRecord* AttackTable::find(const QByteArray& key) const {
+    static const AttackRecord kEmpty;
     const auto it = records_.constFind(key);
-    return it == records_.constEnd() ? nullptr : &*it;
+    if (it != records_.constEnd())
+        return &*it;
+    return amongEmpty(key) ? &kEmpty : nullptr;
+}
+
+void AttackTable::resetRecords(int32_t count) {
+    // A stored record of that range is dropped: held as empty, it reads as zeros.
+    if (!records_.isEmpty())
+        records_.removeIf([count](const QHash<QByteArray, AttackRecord>::iterator& it) {
+            const int32_t index = IndexOf(it.key());
+            return index >= 0 && index < count;
+        });
+    emptyCount_ = std::max(emptyCount_, count);
+    storedAmongEmpty_ = 0;
+    for (auto it = records_.cbegin(); it != records_.cend(); ++it)
+        storedAmongEmpty_ += amongEmpty(it.key());
 }
 
 QString StartMapNameProblem(const QString& fileName) {
@@ -46,24 +83,61 @@ void WriteDefaultDatabase(IniDocument& ini) {
     IniAddComment(ini, "Attacks list");
 }
 
+// The fields of an attack record by the part of their key after "<index>.".
+using IntField = int32_t AttackRecord::*;
+struct AttackKey {
+    QByteArrayView suffix;
+    IntField field; // null for the name
+};
+constexpr AttackKey kAttackKeys[] = {
+    {"id", &AttackRecord::id},
+    {"name", nullptr},
+    {"type", &AttackRecord::type},
+    {"state_alteration", &AttackRecord::state_alteration},
+    {"pp", &AttackRecord::pp},
+    {"power", &AttackRecord::power},
+    {"accuracy", &AttackRecord::accuracy},
+};
+
+const AttackKey* FindAttackKey(QByteArrayView suffix) {
+    for (const AttackKey& key : kAttackKeys)
+        if (IniNamesMatch(suffix, key.suffix))
+            return &key;
+    return nullptr;
+}
+
+// "Attacks number" N stores the records "0" to "N" (N + 1 of them, below the bound), each
+// from the keys "<i>.id", "<i>.name" and so on, zeros and an empty name where a key is
+// missing. Only the entries the group holds are read: a record that none of them names
+// costs nothing, however large the count.
 void ReadAttacks(IniDocument& ini, AttackTable& attacks) {
-    // Room for the records the count asks for, so the table is not grown step by step.
-    const int32_t count = IniReadInteger(ini, "Attacks number", 0);
-    if (count >= 0)
-        attacks.reserve(attacks.size() + std::min(count, kMaxAttackRecords - 1) + 1);
-    // The count is read again before every pass; N stores N + 1 records, below the bound.
-    for (int32_t i = 0; i < kMaxAttackRecords && i <= IniReadInteger(ini, "Attacks number", 0);
-         ++i) {
-        const QByteArray k = QByteArray::number(i);
-        AttackRecord& record = attacks.record(k);
-        record.id = IniReadInteger(ini, k + ".id", 0);
-        record.name = IniReadText(ini, k + ".name", QByteArray());
-        record.type = IniReadInteger(ini, k + ".type", 0);
-        record.state_alteration = IniReadInteger(ini, k + ".state_alteration", 0);
-        record.pp = IniReadInteger(ini, k + ".pp", 0);
-        record.power = IniReadInteger(ini, k + ".power", 0);
-        record.accuracy = IniReadInteger(ini, k + ".accuracy", 0);
-    }
+    const int32_t number = IniReadInteger(ini, "Attacks number", 0);
+    const int32_t count = number < 0 ? 0 : std::min(number, kMaxAttackRecords - 1) + 1;
+    attacks.resetRecords(count);
+    // Room for the records the entries can hold, so the table is not grown step by step.
+    attacks.reserve(attacks.size() + std::min<qsizetype>(count, qsizetype(ini.lines.size())));
+    int32_t lastIndex = -1;
+    AttackRecord* record = nullptr; // the record of lastIndex
+    IniForEachEntry(ini, [&](QByteArrayView key, int line) {
+        const qsizetype dot = key.indexOf('.');
+        if (dot < 0)
+            return;
+        const int32_t index = AttackTable::IndexOf(key.first(dot));
+        if (index < 0 || index >= count)
+            return;
+        const AttackKey* field = FindAttackKey(key.sliced(dot + 1));
+        if (!field)
+            return;
+        // A record's keys usually stand together: it is looked up once for them.
+        if (index != lastIndex) {
+            record = &attacks.record(key.first(dot).toByteArray());
+            lastIndex = index;
+        }
+        if (field->field)
+            record->*(field->field) = IniEntryInteger(ini, line);
+        else
+            record->name = IniEntryText(ini, line);
+    });
 }
 
 void ReadProjectGroup(IniDocument& ini, ProjectSettings& settings) {

@@ -32,26 +32,45 @@ struct AttackRecord {
     int32_t accuracy = 0;
 };
 
-// The attacks by key, an entry index in decimal ("0", "1", ...). Keys compare exactly.
+// The attacks by key, an entry index in decimal ("0", "1", ...). Keys compare exactly. The
+// records "0" to "N - 1" that a count of attacks asks for are held without storing them
+// while they are zeros with an empty name: only records with something in them take memory.
 class AttackTable {
   public:
     AttackTable() { records_.reserve(kSlots); }
     // The record under `key`, added with zeros and an empty name when absent.
-    AttackRecord& record(const QByteArray& key) { return records_[key]; }
+    AttackRecord& record(const QByteArray& key);
     // The record under `key`, or null; never adds one.
     const AttackRecord* find(const QByteArray& key) const;
-    qsizetype size() const { return records_.size(); }
+    qsizetype size() const { return records_.size() + emptyCount_ - storedAmongEmpty_; }
     qsizetype capacity() const { return records_.capacity(); }
-    void reserve(qsizetype records) { records_.reserve(records); }
+    // Room for `records` in all; the table never shrinks by it.
+    void reserve(qsizetype records) {
+        if (records > records_.capacity())
+            records_.reserve(records);
+    }
+    // The records "0" to "count - 1" become zeros with an empty name; absent ones are added.
+    void resetRecords(int32_t count);
     // Empty again, with room for its first 512 records as when it was made.
     void clear() {
         records_.clear();
         records_.reserve(kSlots);
+        emptyCount_ = 0;
+        storedAmongEmpty_ = 0;
     }
+    // The index a key names: decimal digits without sign or leading zeros, below 2^31; -1
+    // for any other key.
+    static int32_t IndexOf(QByteArrayView key);
 
   private:
     static constexpr qsizetype kSlots = 512;
+    bool amongEmpty(const QByteArray& key) const {
+        const int32_t index = IndexOf(key);
+        return index >= 0 && index < emptyCount_;
+    }
     QHash<QByteArray, AttackRecord> records_;
+    int32_t emptyCount_ = 0;         // "0" to "emptyCount_ - 1" are present
+    qsizetype storedAmongEmpty_ = 0; // records_ entries whose key is one of those
 };
 
 // The most attack records LoadProjectDatabase stores: keys "0" to "65535". The game's z80

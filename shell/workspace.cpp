@@ -1,6 +1,7 @@
 #include "shell/workspace.h"
 
 #include "shell/main_window.h"
+#include "shell/position_field.h"
 #include "shell/wheel_scroll_area.h"
 #include "view/map_canvas.h"
 #include "view/picker.h"
@@ -58,16 +59,18 @@ void Workspace::createStatusBar() {
     box->setFixedHeight(kFieldHeight);
     box->installEventFilter(this);
     fieldBox_ = box;
-    for (int i = 0; i < 3; ++i) {
-        auto* label = new QLabel(box);
-        label->setObjectName(QStringLiteral("StatusField%1").arg(i));
-        label->setFrameStyle(i == 0 ? QFrame::Panel | QFrame::Sunken : QFrame::NoFrame);
-        fields_[i] = label;
-    }
+    tileNumber_ = new QLabel(box);
+    tileNumber_->setObjectName(QStringLiteral("StatusField0"));
+    tileNumber_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    tileImage_ = new QLabel(box);
+    tileImage_->setObjectName(QStringLiteral("StatusField1"));
+    tileImage_->setFrameStyle(QFrame::NoFrame);
+    position_ = new PositionField(box);
+    position_->setObjectName(QStringLiteral("StatusField2"));
     // The bar takes its own font when polished; the fields inherit it.
     bar->ensurePolished();
-    fields_[1]->setFixedSize(25, kFieldHeight);
-    fields_[2]->setFixedSize(0, kFieldHeight);
+    tileImage_->setFixedSize(25, kFieldHeight);
+    position_->setFixedSize(0, kFieldHeight);
     fitTileField(TileCount(editor_.tileset));
     bar->addWidget(box, 1);
     window_.setStatusBar(bar);
@@ -76,7 +79,7 @@ void Workspace::createStatusBar() {
 }
 
 void Workspace::fitTileField(int tileCount) {
-    QLabel* tile = fields_[0];
+    QLabel* tile = tileNumber_;
     if (!tile)
         return;
     // Field 0 holds "Tile #" and the largest tile number of the tileset in the bar's font; the
@@ -87,10 +90,10 @@ void Workspace::fitTileField(int tileCount) {
     tile->setText(shown);
     tile->setFixedSize(tileWidth, kFieldHeight);
     tile->move(0, 0);
-    fields_[1]->move(tileWidth + kFieldGap, 0);
-    fields_[2]->move(tileWidth + kFieldGap + 25 + kFieldGap, 0);
+    tileImage_->move(tileWidth + kFieldGap, 0);
+    position_->move(tileWidth + kFieldGap + 25 + kFieldGap, 0);
     if (fieldBox_)
-        fields_[2]->setFixedWidth(std::max(0, fieldBox_->width() - fields_[2]->x()));
+        position_->setFixedWidth(std::max(0, fieldBox_->width() - position_->x()));
 }
 
 void Workspace::removeStatusBar() {
@@ -98,8 +101,9 @@ void Workspace::removeStatusBar() {
         return;
     // Forgotten before the bar goes: its children still send events while they are deleted.
     fieldBox_ = nullptr;
-    for (QLabel*& f : fields_)
-        f = nullptr;
+    tileNumber_ = nullptr;
+    tileImage_ = nullptr;
+    position_ = nullptr;
     QStatusBar* bar = statusBar_;
     window_.setStatusBar(nullptr);
     delete bar; // still alive when the window did not delete it itself
@@ -147,8 +151,39 @@ void Workspace::setMapCanvasSize(QSize size) {
         mapCanvas_->resize(size);
 }
 
-QLabel* Workspace::statusField(int index) const {
-    return statusBar_ && index >= 0 && index < 3 ? fields_[index] : nullptr;
+QWidget* Workspace::statusField(int index) const {
+    switch (index) {
+    case 0:
+        return tileNumberField();
+    case 1:
+        return tileImageField();
+    case 2:
+        return positionField();
+    default:
+        return nullptr;
+    }
+}
+
+QLabel* Workspace::tileNumberField() const {
+    return statusBar_ ? tileNumber_ : nullptr;
+}
+
+QLabel* Workspace::tileImageField() const {
+    return statusBar_ ? tileImage_ : nullptr;
+}
+
+PositionField* Workspace::positionField() const {
+    return statusBar_ ? position_ : nullptr;
+}
+
+QString Workspace::statusText(int index) const {
+    if (index == 0 && tileNumberField())
+        return tileNumber_->text();
+    if (index == 1 && tileImageField())
+        return tileImage_->text();
+    if (index == 2 && positionField())
+        return position_->text();
+    return QString();
 }
 
 void Workspace::updateMapView(const QRect& viewRect) {
@@ -178,12 +213,12 @@ void Workspace::tilesetChanged(QSize pickerSize, int tileCount) {
 
 // Each field is written only when what it shows changes.
 void Workspace::setStatusTileText(const QString& text) {
-    if (QLabel* f = statusField(0); f && f->text() != text)
+    if (QLabel* f = tileNumberField(); f && f->text() != text)
         f->setText(text);
 }
 
 void Workspace::setStatusTileImage(const QImage& image) {
-    QLabel* f = statusField(1);
+    QLabel* f = tileImageField();
     if (!f || (image == shownTileImage_ && !f->pixmap().isNull()))
         return;
     shownTileImage_ = image;
@@ -191,7 +226,7 @@ void Workspace::setStatusTileImage(const QImage& image) {
 }
 
 void Workspace::setStatusPosition(const QString& text) {
-    if (QLabel* f = statusField(2); f && f->text() != text)
+    if (PositionField* f = positionField())
         f->setText(text);
 }
 
@@ -199,7 +234,7 @@ bool Workspace::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_.workArea() && event->type() == QEvent::Resize)
         layout();
     // The last field takes the rest of the bar, which changes only with the window's width.
-    if (watched == fieldBox_ && fields_[2] && event->type() == QEvent::Resize)
-        fields_[2]->setFixedWidth(std::max(0, fieldBox_->width() - fields_[2]->x()));
+    if (watched == fieldBox_ && position_ && event->type() == QEvent::Resize)
+        position_->setFixedWidth(std::max(0, fieldBox_->width() - position_->x()));
     return QObject::eventFilter(watched, event);
 }

@@ -11,6 +11,7 @@
 class MainWindow;
 class MapCanvas;
 class PickerCanvas;
+class PositionField;
 class QLabel;
 class QScrollArea;
 class QStatusBar;
@@ -40,7 +41,14 @@ class Workspace : public QObject, public ViewHost {
     MapCanvas* mapCanvas() const { return mapCanvas_; }
     PickerCanvas* pickerCanvas() const { return pickerCanvas_; }
     QStatusBar* statusBar() const { return statusBar_; }
-    QLabel* statusField(int index) const;
+    // The three fields, from the left: the tile number and the tile image (labels), the
+    // position; null without a status bar.
+    QWidget* statusField(int index) const;
+    QLabel* tileNumberField() const;
+    QLabel* tileImageField() const;
+    PositionField* positionField() const;
+    // The text a field shows (none for the tile image).
+    QString statusText(int index) const;
 
     // ViewHost
     void updateMapView(const QRect& viewRect) override;
@@ -66,7 +74,9 @@ class Workspace : public QObject, public ViewHost {
     Editor& editor_;
     QPointer<QStatusBar> statusBar_;
     QWidget* fieldBox_ = nullptr; // holds the fields, as wide as the bar lets it be
-    QLabel* fields_[3] = {nullptr, nullptr, nullptr};
+    QLabel* tileNumber_ = nullptr;
+    QLabel* tileImage_ = nullptr;
+    PositionField* position_ = nullptr;
     QImage shownTileImage_; // what field 1 shows
     QScrollArea* pickerArea_ = nullptr;
     QScrollArea* mapArea_ = nullptr;

@@ -118,7 +118,7 @@ TEST_F(LiveShellTest, TilesetRewrittenInPlaceIsReadOnceTheWritesSettle) {
 
 TEST_F(LiveShellTest, TileFieldFollowsTheNewTileCount) {
     MapWithTiles();
-    QLabel* field = ws()->statusField(0);
+    QLabel* field = ws()->tileNumberField();
     const int narrow = field->width();
     const int imageX = ws()->statusField(1)->x();
     WriteInPlace(tiles, BitmapBytes(OtherTileset(12345)));
@@ -232,7 +232,7 @@ TEST_F(LiveShellTest, RightPickScrollsThePickerToTheTileAndStampsShowTheirFirstT
     EXPECT_LE(bar->value(), 24 * 150);
     EXPECT_GE(bar->value() + viewport, 24 * 151) << "the whole box shows";
     EXPECT_EQ(editor->picker.boxTile, 150);
-    EXPECT_TRUE(ws()->statusField(0)->text().isEmpty()) << "the status bar stays";
+    EXPECT_TRUE(ws()->statusText(0).isEmpty()) << "the status bar stays";
     // A tile already in view scrolls nothing.
     const int scrolled = bar->value();
     editor->doc.tiles.at(5, 3) = 149;
@@ -244,8 +244,8 @@ TEST_F(LiveShellTest, RightPickScrollsThePickerToTheTileAndStampsShowTheirFirstT
     MapEvent(CanvasEvent::RightDown, At(3, 3));
     MapEvent(CanvasEvent::Move, At(4, 3));
     MapEvent(CanvasEvent::RightUp, At(4, 3));
-    EXPECT_EQ(ws()->statusField(0)->text(), "Tile #150");
-    EXPECT_EQ(ws()->statusField(1)->pixmap().toImage().pixel(5, 5), TileColour(150));
+    EXPECT_EQ(ws()->statusText(0), "Tile #150");
+    EXPECT_EQ(ws()->tileImageField()->pixmap().toImage().pixel(5, 5), TileColour(150));
     EXPECT_EQ(editor->picker.boxTile, 149);
     EXPECT_EQ(bar->value(), scrolled);
 }
@@ -432,7 +432,7 @@ TEST_F(HandNavigationTest, MiddleDragPansTheMapAndPaintsNothing) {
     MapCanvas* canvas = ws()->mapCanvas();
     MapEvent(CanvasEvent::Enter, At(70, 60));
     const QPoint start = canvas->mapToGlobal(QPoint(700, 600));
-    const QString position = ws()->statusField(2)->text();
+    const QString position = ws()->statusText(2);
     Mouse(QEvent::MouseButtonPress, Qt::MiddleButton, Qt::MiddleButton, start);
     EXPECT_TRUE(shell->mapNavigation()->panning());
     EXPECT_EQ(canvas->cursor().shape(), Qt::ClosedHandCursor);
@@ -450,7 +450,7 @@ TEST_F(HandNavigationTest, MiddleDragPansTheMapAndPaintsNothing) {
     EXPECT_EQ(std::count(editor->doc.tiles.cells.begin(), editor->doc.tiles.cells.end(), 0),
               255 * 255)
         << "nothing painted";
-    EXPECT_EQ(ws()->statusField(2)->text(), position) << "no tool saw the moves";
+    EXPECT_EQ(ws()->statusText(2), position) << "no tool saw the moves";
     // Past the edge the scroll bars stop.
     Mouse(QEvent::MouseButtonPress, Qt::MiddleButton, Qt::MiddleButton, start);
     Mouse(QEvent::MouseMove, Qt::NoButton, Qt::MiddleButton, start + QPoint(5000, 5000));

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QScreen>
 
 bool ScriptedDialogs::mapDialog(QWidget*, const QString& title, const MapDialogValues& initial,
                                 const std::function<void(const MapDialogValues&)>& onOk) {
@@ -80,4 +81,12 @@ bool ShellTest::Pressed(CommandId id) const {
 void ShellTest::Settle() {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
+}
+
+QImage ShellTest::Flushed(const QWidget* widget, const QRect& rect) const {
+    return window->screen()
+        ->grabWindow(window->winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32)
+        .copy(QRect(widget->mapTo(window, rect.topLeft()), rect.size()));
 }

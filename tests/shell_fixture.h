@@ -50,6 +50,8 @@ class ShellTest : public InTempDir {
     bool Enabled(CommandId id) const;
     bool Pressed(CommandId id) const;
     void Settle();
+    // What the main window flushed last where `widget`'s rectangle `rect` shows in it.
+    QImage Flushed(const QWidget* widget, const QRect& rect) const;
     // What answers the shell's boxes and file dialogs: the script, unless a test brings its own.
     virtual Prompter& Prompts() { return prompter; }
 

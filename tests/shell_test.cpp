@@ -112,7 +112,7 @@ TEST_F(ShellTest, NewMapOpensTheWorkspace) {
     EXPECT_EQ(ws->pickerCanvas()->size(), QSize(24, 8 * 8 * 3));
     ASSERT_NE(ws->statusBar(), nullptr);
     for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE(ws->statusField(i)->text().isEmpty());
+        EXPECT_TRUE(ws->statusText(i).isEmpty());
     // A small map sits in the middle of the map area, the picker at the top left.
     const QRect viewport = ws->mapArea()->viewport()->rect();
     const QPoint at = ws->mapCanvas()->pos();
@@ -405,8 +405,8 @@ TEST_F(ShellTest, PickerClickShowsTheTileInTheStatusBar) {
     shell->OnPickerEvent(CanvasEvent::LeftUp, QPoint(20, 71));
     shell->OnPickerEvent(CanvasEvent::LeftClick, QPoint(20, 71));
     EXPECT_EQ(editor->state.selectedTile, 2);
-    EXPECT_EQ(shell->workspace()->statusField(0)->text(), "Tile #2");
-    const QPixmap tile = shell->workspace()->statusField(1)->pixmap();
+    EXPECT_EQ(shell->workspace()->statusText(0), "Tile #2");
+    const QPixmap tile = shell->workspace()->tileImageField()->pixmap();
     ASSERT_EQ(tile.size(), QSize(16, 16));
     EXPECT_EQ(tile.toImage().pixel(10, 10), TileColour(2));
     // A command clears mouseInside: the next click selects nothing until the pointer enters.
@@ -422,9 +422,9 @@ TEST_F(ShellTest, MapCanvasStrokePaintsAndShowsThePosition) {
     shell->OnMapCanvasEvent(CanvasEvent::LeftDown, QPoint(10, 10));
     shell->OnMapCanvasEvent(CanvasEvent::LeftUp, QPoint(10, 10));
     EXPECT_EQ(editor->doc.tiles.at(1, 1), 4);
-    EXPECT_EQ(shell->workspace()->statusField(2)->text(), "town(1, 1)");
+    EXPECT_EQ(shell->workspace()->statusText(2), "town(1, 1)");
     shell->OnMapCanvasEvent(CanvasEvent::Leave, QPoint(-40, 10));
-    EXPECT_EQ(shell->workspace()->statusField(2)->text(), "town(1, 1)") << "not cleared on leave";
+    EXPECT_EQ(shell->workspace()->statusText(2), "town(1, 1)") << "not cleared on leave";
 }
 
 TEST_F(ShellTest, QuitAsksOnceForAnUnsavedMapWhateverTheAnswer) {

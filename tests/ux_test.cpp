@@ -94,7 +94,7 @@ TEST_F(ShellTest, StatusFieldsKeepTheirGeometryAndNeverLayOutTheWindow) {
     for (const Cell c : cells) {
         shell->OnMapCanvasEvent(CanvasEvent::Move, QPoint(c.x * 24 + 5, c.y * 24 + 5));
         Settle();
-        EXPECT_EQ(ws->statusField(2)->text(), PositionText("town", c));
+        EXPECT_EQ(ws->statusText(2), PositionText("town", c));
     }
     shell->OnMapCanvasEvent(CanvasEvent::LeftDown, QPoint(5, 5));
     for (const Cell c : cells)
@@ -105,8 +105,8 @@ TEST_F(ShellTest, StatusFieldsKeepTheirGeometryAndNeverLayOutTheWindow) {
     for (const int t : {0, 7, 42, 119, 7}) {
         shell->OnPickerEvent(CanvasEvent::LeftClick, QPoint(5, t * 24 + 5));
         Settle();
-        EXPECT_EQ(ws->statusField(0)->text(), QStringLiteral("Tile #%1").arg(t));
-        EXPECT_EQ(ws->statusField(1)->pixmap().toImage().pixel(8, 8), TileColour(t));
+        EXPECT_EQ(ws->statusText(0), QStringLiteral("Tile #%1").arg(t));
+        EXPECT_EQ(ws->tileImageField()->pixmap().toImage().pixel(8, 8), TileColour(t));
     }
 
     EXPECT_EQ(windowLayouts.count, 0) << "the window was laid out again";
@@ -152,12 +152,7 @@ TEST_F(ShellTest, MovesWithinAFrameSharePaintsAndTheLastPaintShowsThemAll) {
     // What the window flushed, where the canvas shows in it, against the plain render.
     const QRect visible = canvas->visibleRegion().boundingRect();
     ASSERT_FALSE(visible.isEmpty());
-    const QImage flushed =
-        window->screen()
-            ->grabWindow(window->winId())
-            .toImage()
-            .convertToFormat(QImage::Format_RGB32)
-            .copy(QRect(canvas->mapTo(window, visible.topLeft()), visible.size()));
+    const QImage flushed = Flushed(canvas, visible);
     ASSERT_TRUE(editor->shown.cursorShown);
     const QImage reference = ReferenceView(editor->layer, 3, false, editor->shown.cursorBox);
     EXPECT_EQ(flushed, reference.copy(visible));
@@ -173,7 +168,7 @@ TEST_F(ShellTest, TileFieldFitsTheLargestTileNumberInTheBarsFont) {
         shell->OpenWorkspace();
         Settle();
         Workspace* ws = shell->workspace();
-        QLabel* field = ws->statusField(0);
+        QLabel* field = ws->tileNumberField();
         EXPECT_EQ(field->font(), QApplication::font("QStatusBar"));
         EXPECT_GE(field->width(), 50);
         const QString largest = QStringLiteral("Tile #%1").arg(tiles - 1);
@@ -182,8 +177,8 @@ TEST_F(ShellTest, TileFieldFitsTheLargestTileNumberInTheBarsFont) {
         field->setText(largest);
         EXPECT_LE(field->sizeHint().width(), field->width()) << "the text would be cut";
         // The other fields keep their order and widths.
-        QLabel* image = ws->statusField(1);
-        QLabel* position = ws->statusField(2);
+        QWidget* image = ws->statusField(1);
+        QWidget* position = ws->statusField(2);
         EXPECT_EQ(image->width(), 25);
         EXPECT_GT(image->x(), field->geometry().right());
         EXPECT_GT(position->x(), image->geometry().right());

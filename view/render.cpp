@@ -49,10 +49,38 @@ struct Canvas {
     }
 };
 
-Canvas MakeCanvas(QImage& image, QPoint origin, QSize viewSize) {
-    const QRect window(origin, image.size());
+// `image` holds the view rectangle of `drawn` pixels starting at `origin` in its top-left
+// corner; lines are clipped to that rectangle and to the view.
+Canvas MakeCanvas(QImage& image, QPoint origin, QSize viewSize, QSize drawn) {
+    const QRect window(origin, drawn.boundedTo(image.size()));
     return Canvas{image.bits(), image.bytesPerLine(), origin,
                   window.intersected(QRect(QPoint(0, 0), viewSize))};
+}
+
+void GridOn(const Canvas& canvas, QSize viewSize, int zoom) {
+    Canvas c = canvas;
+    if (zoom < 1 || c.clip.isEmpty())
+        return;
+    const int s = 8 * zoom;
+    const int wv = viewSize.width(), hv = viewSize.height();
+    const int firstRow = std::max(1, (c.clip.top() + s - 1) / s);
+    for (int k = firstRow; k * s <= std::min(hv, c.clip.bottom()); ++k)
+        c.hline(0, wv, k * s, kGridGrey);
+    const int firstColumn = std::max(1, (c.clip.left() + s - 1) / s);
+    for (int k = firstColumn; k * s <= std::min(wv, c.clip.right()); ++k)
+        c.vline(k * s, 0, hv, kGridGrey);
+}
+
+void CursorBoxOn(const Canvas& canvas, int zoom, const CellBox& box) {
+    Canvas c = canvas;
+    if (zoom < 1 || !c.clip.intersects(CursorBoxRect(zoom, box)))
+        return;
+    const int s = 8 * zoom;
+    const int x = s * box.cell.x, y = s * box.cell.y;
+    const int w = s * box.columns, h = s * box.rows;
+    c.box(x, y, x + w, y + h, kBlack);
+    c.box(x + 1, y + 1, x + w - 1, y + h - 1, kWhite);
+    c.box(x + 2, y + 2, x + w - 2, y + h - 2, kBlack);
 }
 
 // The view pixels a cursor box covers that a repaint must bring back when it comes or goes:
@@ -134,33 +162,11 @@ QRect CursorBoxRect(int zoom, const CellBox& box) {
 }
 
 void DrawGrid(QImage& image, QPoint origin, QSize viewSize, int zoom) {
-    if (zoom < 1)
-        return;
-    Canvas canvas = MakeCanvas(image, origin, viewSize);
-    if (canvas.clip.isEmpty())
-        return;
-    const int s = 8 * zoom;
-    const int wv = viewSize.width(), hv = viewSize.height();
-    const int firstRow = std::max(1, (canvas.clip.top() + s - 1) / s);
-    for (int k = firstRow; k * s <= std::min(hv, canvas.clip.bottom()); ++k)
-        canvas.hline(0, wv, k * s, kGridGrey);
-    const int firstColumn = std::max(1, (canvas.clip.left() + s - 1) / s);
-    for (int k = firstColumn; k * s <= std::min(wv, canvas.clip.right()); ++k)
-        canvas.vline(k * s, 0, hv, kGridGrey);
+    GridOn(MakeCanvas(image, origin, viewSize, image.size()), viewSize, zoom);
 }
 
 void DrawCursorBox(QImage& image, QPoint origin, QSize viewSize, int zoom, const CellBox& box) {
-    if (zoom < 1)
-        return;
-    Canvas canvas = MakeCanvas(image, origin, viewSize);
-    if (!canvas.clip.intersects(CursorBoxRect(zoom, box)))
-        return;
-    const int s = 8 * zoom;
-    const int x = s * box.cell.x, y = s * box.cell.y;
-    const int w = s * box.columns, h = s * box.rows;
-    canvas.box(x, y, x + w, y + h, kBlack);
-    canvas.box(x + 1, y + 1, x + w - 1, y + h - 1, kWhite);
-    canvas.box(x + 2, y + 2, x + w - 2, y + h - 2, kBlack);
+    CursorBoxOn(MakeCanvas(image, origin, viewSize, image.size()), zoom, box);
 }
 
 namespace {
@@ -221,52 +227,76 @@ void ReplicateAnyRow(const QRgb* sourceRow, QRgb* target, int left, int width, Q
 
 } // namespace
 
-QImage ScaleByReplication(const QImage& source, int sourceTop, int scale, const QRect& area,
-                          QImage::Format format, bool opaque) {
-    QImage out(area.size(), format);
-    if (out.isNull())
-        return out;
+void ScaleByReplicationInto(QImage& target, const QImage& source, int sourceTop, int scale,
+                            const QRect& area, bool opaque) {
     const int width = area.width();
     const QRgb alpha = opaque ? 0xff000000 : 0;
     const RowReplicator fixed = scale == 1   ? ReplicateRow<1>
                                 : scale == 2 ? ReplicateRow<2>
                                 : scale == 3 ? ReplicateRow<3>
                                              : nullptr;
-    uchar* bits = out.bits();
-    const qsizetype stride = out.bytesPerLine();
+    uchar* bits = target.bits();
+    const qsizetype stride = target.bytesPerLine();
     int lastSourceY = -1;
     const QRgb* previous = nullptr;
     for (int y = area.top(); y <= area.bottom(); ++y) {
-        auto* target = reinterpret_cast<QRgb*>(bits + qsizetype(y - area.top()) * stride);
+        auto* row = reinterpret_cast<QRgb*>(bits + qsizetype(y - area.top()) * stride);
         const int sy = y / scale;
         if (sy == lastSourceY) {
-            std::memcpy(target, previous, size_t(width) * sizeof(QRgb));
+            std::memcpy(row, previous, size_t(width) * sizeof(QRgb));
         } else {
             const auto* sourceRow =
                 reinterpret_cast<const QRgb*>(source.constScanLine(sy - sourceTop));
             if (fixed)
-                fixed(sourceRow, target, area.left(), width, alpha);
+                fixed(sourceRow, row, area.left(), width, alpha);
             else
-                ReplicateAnyRow(sourceRow, target, area.left(), width, alpha, scale);
+                ReplicateAnyRow(sourceRow, row, area.left(), width, alpha, scale);
             lastSourceY = sy;
         }
-        previous = target;
+        previous = row;
     }
+}
+
+QImage ScaleByReplication(const QImage& source, int sourceTop, int scale, const QRect& area,
+                          QImage::Format format, bool opaque) {
+    QImage out(area.size(), format);
+    if (!out.isNull())
+        ScaleByReplicationInto(out, source, sourceTop, scale, area, opaque);
     return out;
+}
+
+QRect RenderViewRectInto(QImage& target, const QImage& layer, int zoom, bool grid,
+                         std::optional<CellBox> cursor, const QRect& rect) {
+    const QSize viewSize = ViewSize(layer, zoom);
+    const QRect area = rect.intersected(QRect(QPoint(0, 0), viewSize));
+    if (area.isEmpty() || target.format() != QImage::Format_RGB32 ||
+        target.width() < area.width() || target.height() < area.height())
+        return QRect();
+    ScaleByReplicationInto(target, layer, 0, zoom, area, true);
+    const Canvas canvas = MakeCanvas(target, area.topLeft(), viewSize, area.size());
+    if (grid)
+        GridOn(canvas, viewSize, zoom);
+    if (cursor)
+        CursorBoxOn(canvas, zoom, *cursor);
+    return area;
 }
 
 QImage RenderViewRect(const QImage& layer, int zoom, bool grid, std::optional<CellBox> cursor,
                       const QRect& rect) {
-    const QSize viewSize = ViewSize(layer, zoom);
-    const QRect area = rect.intersected(QRect(QPoint(0, 0), viewSize));
+    const QRect area = rect.intersected(QRect(QPoint(0, 0), ViewSize(layer, zoom)));
     if (area.isEmpty())
         return QImage();
-    QImage out = ScaleByReplication(layer, 0, zoom, area, QImage::Format_RGB32, true);
-    if (grid)
-        DrawGrid(out, area.topLeft(), viewSize, zoom);
-    if (cursor)
-        DrawCursorBox(out, area.topLeft(), viewSize, zoom, *cursor);
+    QImage out(area.size(), QImage::Format_RGB32);
+    if (!out.isNull())
+        RenderViewRectInto(out, layer, zoom, grid, cursor, area);
     return out;
+}
+
+QRect RenderShownViewInto(QImage& target, const Editor& editor, const QRect& rect) {
+    const ShownView& shown = editor.shown;
+    return RenderViewRectInto(
+        target, editor.layer, shown.zoom, shown.grid,
+        shown.cursorShown ? std::optional<CellBox>(shown.cursorBox) : std::nullopt, rect);
 }
 
 QImage RenderShownView(const Editor& editor, const QRect& rect) {
@@ -319,6 +349,41 @@ void PaintTile(const TileBlocks& tiles, int32_t t, uchar* cellTop, qsizetype str
     }
 }
 
+// The 8 pixels of row `row` of tile t (black for a tile without a full block).
+const QRgb* TileRow(const TileBlocks& tiles, int32_t t, int row) {
+    static const QRgb kBlackRow[8] = {kBlack, kBlack, kBlack, kBlack,
+                                      kBlack, kBlack, kBlack, kBlack};
+    if (t < 0 || t >= tiles.count)
+        return kBlackRow;
+    return reinterpret_cast<const QRgb*>(tiles.bits + (qsizetype(8 * t) + row) * tiles.stride);
+}
+
+// Runs this long are written past the caches: a large fill would otherwise first read every
+// line it overwrites.
+constexpr int kStreamedCells = 32;
+
+// `cells` copies of the 8 pixels at `pattern`, side by side from `target`.
+void RepeatPattern(uchar* target, const QRgb* pattern, int cells) {
+#if defined(__SSE2__)
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pattern + 4));
+    if (cells >= kStreamedCells && (reinterpret_cast<uintptr_t>(target) & 15) == 0) {
+        for (int i = 0; i < cells; ++i, target += 32) {
+            _mm_stream_si128(reinterpret_cast<__m128i*>(target), low);
+            _mm_stream_si128(reinterpret_cast<__m128i*>(target + 16), high);
+        }
+        return;
+    }
+    for (int i = 0; i < cells; ++i, target += 32) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + 16), high);
+    }
+#else
+    for (int i = 0; i < cells; ++i, target += 32)
+        std::memcpy(target, pattern, 32);
+#endif
+}
+
 } // namespace
 
 CellPainter::CellPainter(Editor& editor) : editor_(editor), tiles_(BlocksOf(editor.tileset)) {
@@ -351,6 +416,68 @@ void CellPainter::draw(int32_t x, int32_t y) {
     maxY_ = std::max(maxY_, y);
 }
 
+void CellPainter::drawRun(int32_t y, int32_t x0, int32_t x1) {
+    const MapDocument& doc = editor_.doc;
+    x0 = std::max(x0, 0);
+    x1 = std::min({x1, doc.width - 1, columns_ - 1});
+    if (y < 0 || y >= doc.height || y >= rows_ || x0 > x1)
+        return;
+    if (tiles_.alpha) {
+        // A blend reads what it covers: cell by cell.
+        for (int32_t x = x0; x <= x1; ++x)
+            draw(x, y);
+        return;
+    }
+    const Grid& grid = doc.tiles;
+    uchar* const rowTop = bits_ + qsizetype(8 * y) * stride_;
+    bool streamed = false;
+    for (int32_t x = x0; x <= x1;) {
+        const int32_t t = grid.at(x, y);
+        int32_t end = x + 1;
+        while (end <= x1 && grid.at(end, y) == t)
+            ++end;
+        const int cells = int(end - x);
+        uchar* target = rowTop + qsizetype(8 * x) * qsizetype(sizeof(QRgb));
+        for (int row = 0; row < 8; ++row)
+            RepeatPattern(target + row * stride_, TileRow(tiles_, t, row), cells);
+        streamed |= cells >= kStreamedCells;
+        x = end;
+    }
+#if defined(__SSE2__)
+    // Streamed pixels are in memory before anything, on any thread, reads them.
+    if (streamed)
+        _mm_sfence();
+#endif
+    minX_ = std::min(minX_, x0);
+    maxX_ = std::max(maxX_, x1);
+    minY_ = std::min(minY_, y);
+    maxY_ = std::max(maxY_, y);
+}
+
+MarkedCells::MarkedCells(int32_t left, int32_t top, int32_t right, int32_t bottom)
+    : left_(left), top_(top), width_(std::max(0, right - left + 1)),
+      height_(std::max(0, bottom - top + 1)) {
+    bits_.resize((size_t(width_) * size_t(height_) + 63) / 64);
+}
+
+void MarkedCells::draw(CellPainter& painter) const {
+    const auto marked = [this](size_t bit) { return (bits_[bit / 64] >> (bit % 64) & 1) != 0; };
+    for (int32_t row = 0; row < height_; ++row) {
+        const size_t rowBit = size_t(row) * size_t(width_);
+        for (int32_t x = 0; x < width_;) {
+            if (!marked(rowBit + size_t(x))) {
+                ++x;
+                continue;
+            }
+            int32_t end = x;
+            while (end + 1 < width_ && marked(rowBit + size_t(end) + 1))
+                ++end;
+            painter.drawRun(top_ + row, left_ + x, left_ + end);
+            x = end + 1;
+        }
+    }
+}
+
 void DrawCell(Editor& editor, int32_t x, int32_t y) {
     CellPainter(editor).draw(x, y);
 }
@@ -366,8 +493,7 @@ void DrawAllCells(Editor& editor) {
         // refresh asks for the repaint.
         CellPainter painter(editor);
         for (int32_t y = 0; y < editor.doc.height; ++y)
-            for (int32_t x = 0; x < editor.doc.width; ++x)
-                painter.draw(x, y);
+            painter.drawRun(y, 0, editor.doc.width - 1);
     }
     RefreshView(editor);
 }

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <climits>
 #include <optional>
+#include <vector>
 
 constexpr QRgb kGridGrey = 0xffc0c0c0;
 
@@ -15,6 +16,12 @@ constexpr QRgb kGridGrey = 0xffc0c0c0;
 // is rect-sized and equals that part of the whole view image pixel for pixel.
 QImage RenderViewRect(const QImage& layer, int zoom, bool grid, std::optional<CellBox> cursor,
                       const QRect& rect);
+// The same rendered into the top-left corner of `target` (Format_RGB32, at least as large as
+// the part of `rect` inside the view), so that one image can serve every paint. Returns the
+// view rectangle rendered; an empty one when nothing was (`rect` outside the view, or
+// `target` too small or of another format).
+QRect RenderViewRectInto(QImage& target, const QImage& layer, int zoom, bool grid,
+                         std::optional<CellBox> cursor, const QRect& rect);
 
 // `area` of a 32-bit picture scaled by `scale` through pixel replication, as an image of
 // `format`: pixel (x, y) of the scaled picture is pixel (x / scale, y / scale - sourceTop) of
@@ -22,6 +29,10 @@ QImage RenderViewRect(const QImage& layer, int zoom, bool grid, std::optional<Ce
 // made 255.
 QImage ScaleByReplication(const QImage& source, int sourceTop, int scale, const QRect& area,
                           QImage::Format format, bool opaque);
+// The same written into the top-left corner of `target`, a 32-bit image at least the size
+// of `area`.
+void ScaleByReplicationInto(QImage& target, const QImage& source, int sourceTop, int scale,
+                            const QRect& area, bool opaque);
 
 // Grid lines and cursor box drawn onto `image`, which holds the view rectangle starting at
 // `origin`; lines are clipped to both that image and the view of size `viewSize`.
@@ -56,6 +67,9 @@ class CellPainter {
     CellPainter(const CellPainter&) = delete;
     CellPainter& operator=(const CellPainter&) = delete;
     void draw(int32_t x, int32_t y);
+    // draw() of the cells x0 to x1 of row y, a row of pixels at a time: cells of one tile
+    // side by side are written as one run.
+    void drawRun(int32_t y, int32_t x0, int32_t x1);
 
   private:
     Editor& editor_;
@@ -65,6 +79,25 @@ class CellPainter {
     TileBlocks tiles_;
     int32_t minX_ = INT32_MAX, maxX_ = INT32_MIN, minY_ = INT32_MAX, maxY_ = INT32_MIN;
 };
+// Cells to be drawn, marked one by one in any order within a rectangle of cells, then drawn
+// a row at a time in runs (LayerImage is laid out by rows), each once.
+class MarkedCells {
+  public:
+    MarkedCells(int32_t left, int32_t top, int32_t right, int32_t bottom);
+    // A cell outside the rectangle is ignored.
+    void mark(int32_t x, int32_t y) {
+        if (x < left_ || y < top_ || x - left_ >= width_ || y - top_ >= height_)
+            return;
+        const size_t bit = size_t(y - top_) * size_t(width_) + size_t(x - left_);
+        bits_[bit / 64] |= uint64_t(1) << (bit % 64);
+    }
+    void draw(CellPainter& painter) const;
+
+  private:
+    int32_t left_, top_, width_, height_;
+    std::vector<uint64_t> bits_; // row by row
+};
+
 // Every cell, then RefreshView, which repaints what was drawn.
 void DrawAllCells(Editor& editor);
 
@@ -95,3 +128,4 @@ void RefreshViewWithCursor(Editor& editor);
 
 // What the canvas shows now: the view as the last refresh left it.
 QImage RenderShownView(const Editor& editor, const QRect& rect);
+QRect RenderShownViewInto(QImage& target, const Editor& editor, const QRect& rect);

@@ -6,6 +6,7 @@
 #include "view/view_texts.h"
 
 #include <png.h>
+#include <utility>
 
 namespace {
 
@@ -48,17 +49,26 @@ bool WriteMapScreenshot(const QString& path, const MapDocument& doc, const Tiles
         return Fail(error, kNoPixelsOrTooLargeReason);
     if (!FitsInAPng(qint64(doc.width) * 8, qint64(doc.height) * 8, error))
         return false;
-    QImage band(doc.width * 8, 8, QImage::Format_RGB32);
-    if (band.isNull())
+    // Each thread of the encoder draws its own bands of 8 rows, one row of cells at a time. The
+    // first band is made here, so that a picture too wide for the memory fails as such.
+    QImage firstBand(doc.width * 8, 8, QImage::Format_RGB32);
+    if (firstBand.isNull())
         return Fail(error, kOutOfMemoryReason);
-    int32_t bandRow = -1; // the row of cells that `band` holds
-    const Rgb32Rows rows = [&](int y) -> const QRgb* {
-        if (y / 8 != bandRow) {
-            bandRow = y / 8;
-            if (!DrawCellRow(doc, tileset, bandRow, band))
-                return nullptr;
-        }
-        return reinterpret_cast<const QRgb*>(band.constScanLine(y % 8));
+    const Rgb32Rows rows = [&doc, &tileset, &firstBand]() -> Rgb32RowReader {
+        QImage band = std::exchange(firstBand, QImage());
+        if (band.isNull())
+            band = QImage(doc.width * 8, 8, QImage::Format_RGB32);
+        if (band.isNull())
+            return {};
+        return [&doc, &tileset, band, bandRow = int32_t(-1)](int y) mutable -> const QRgb* {
+            if (y / 8 != bandRow) {
+                bandRow = -1;
+                if (!DrawCellRow(doc, tileset, y / 8, band))
+                    return nullptr;
+                bandRow = y / 8;
+            }
+            return reinterpret_cast<const QRgb*>(band.constScanLine(y % 8));
+        };
     };
     return WriteFileSafely(
         path,

@@ -127,8 +127,38 @@ void ShowPosition(Editor& editor) {
 
 } // namespace
 
+namespace {
+
+// `value` in decimal, written backwards from `end`; returns where it starts.
+char* DecimalBefore(char* end, int32_t value) {
+    uint32_t magnitude = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
+    do {
+        *--end = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        *--end = '-';
+    return end;
+}
+
+} // namespace
+
 QString PositionText(const QByteArray& name, Cell cell) {
-    return QString::fromLatin1(name) + QStringLiteral("(%1, %2)").arg(cell.x).arg(cell.y);
+    // Built in one piece: it is made for every pointer move that reaches a new cell.
+    char buffer[32];
+    char* end = buffer + sizeof buffer;
+    *--end = ')';
+    end = DecimalBefore(end, cell.y);
+    *--end = ' ';
+    *--end = ',';
+    end = DecimalBefore(end, cell.x);
+    *--end = '(';
+    const QLatin1StringView tail(end, buffer + sizeof buffer - end);
+    QString text;
+    text.reserve(name.size() + tail.size());
+    text.append(QLatin1StringView(name));
+    text.append(tail);
+    return text;
 }
 
 void EndStroke(Editor& editor) {
@@ -155,18 +185,52 @@ void EndStroke(Editor& editor) {
 
 void FloodFill(Editor& editor, int32_t x, int32_t y, int32_t newTile, int32_t targetTile) {
     MapDocument& doc = editor.doc;
-    if (targetTile == newTile)
+    Grid& grid = doc.tiles;
+    const int32_t width = std::min(doc.width, grid.columns);
+    const int32_t height = std::min(doc.height, grid.rows);
+    if (targetTile == newTile || x < 0 || y < 0 || x >= width || y >= height)
         return;
-    const auto fillable = [&](int32_t cx, int32_t cy) {
-        return doc.contains(cx, cy) && doc.tiles.at(cx, cy) == targetTile;
-    };
-    // The cells changed are those joined to (x, y) by shared edges, whatever the order; each
-    // is changed and drawn once.
+    // Fills whole runs of a column at a time, where the grid's cells lie side by side, and
+    // remembers one cell of every run it touches in the columns left and right. The cells
+    // changed are those joined to (x, y) by shared edges, whatever the order; each is changed
+    // once, and marked for drawing.
+    const size_t rows = size_t(grid.rows);
+    const auto column = [&grid, rows](int32_t cx) { return grid.cells.data() + size_t(cx) * rows; };
+    MarkedCells changed(0, 0, width - 1, height - 1);
+    std::vector<Cell> pending{{x, y}};
+    while (!pending.empty()) {
+        const Cell seed = pending.back();
+        pending.pop_back();
+        int32_t* cells = column(seed.x);
+        if (cells[seed.y] != targetTile)
+            continue;
+        int32_t top = seed.y, bottom = seed.y;
+        while (top > 0 && cells[top - 1] == targetTile)
+            --top;
+        while (bottom + 1 < height && cells[bottom + 1] == targetTile)
+            ++bottom;
+        const size_t first = size_t(seed.x) * rows;
+        for (int32_t cy = top; cy <= bottom; ++cy) {
+            if (first + size_t(cy) <= UINT32_MAX)
+                editor.history.record(uint32_t(first + size_t(cy)), targetTile, newTile);
+            cells[cy] = newTile;
+            changed.mark(seed.x, cy);
+        }
+        for (const int32_t side : {seed.x - 1, seed.x + 1}) {
+            if (side < 0 || side >= width)
+                continue;
+            const int32_t* next = column(side);
+            bool inRun = false;
+            for (int32_t cy = top; cy <= bottom; ++cy) {
+                const bool open = next[cy] == targetTile;
+                if (open && !inRun)
+                    pending.push_back({side, cy});
+                inRun = open;
+            }
+        }
+    }
     CellPainter painter(editor);
-    FillRegion(Cell{x, y}, fillable, [&](int32_t cx, int32_t cy) {
-        SetTile(editor, cx, cy, newTile);
-        painter.draw(cx, cy);
-    });
+    changed.draw(painter);
 }
 
 void HandleMapCanvasEvent(Editor& editor, CanvasEvent kind, QPoint position) {
@@ -228,33 +292,42 @@ namespace {
 
 // Writes a step's cells into the map and draws them: an undo from the last change back, a redo
 // from the first on. Changes in a row share a repaint while their bounding box stays within
-// about twice their number of cells, so scattered cells do not repaint everything between.
+// about twice their number of cells, so scattered cells do not repaint everything between;
+// the cells of one repaint are drawn row by row.
 void ApplyHistoryStep(Editor& editor, const std::vector<CellChange>& changes, bool forward) {
     Grid& tiles = editor.doc.tiles;
     if (tiles.rows < 1)
         return;
     const uint32_t rows = uint32_t(tiles.rows);
     const size_t count = changes.size();
+    const auto change = [&](size_t i) -> const CellChange& {
+        return changes[forward ? i : count - 1 - i];
+    };
     size_t done = 0;
     while (done < count) {
-        {
+        const size_t begin = done;
+        int32_t minX = INT32_MAX, maxX = INT32_MIN, minY = INT32_MAX, maxY = INT32_MIN;
+        int64_t cells = 0;
+        for (; done < count; ++done) {
+            const CellChange& c = change(done);
+            if (c.index >= tiles.cells.size())
+                continue;
+            const int32_t x = int32_t(c.index / rows), y = int32_t(c.index % rows);
+            const int32_t x0 = std::min(minX, x), x1 = std::max(maxX, x);
+            const int32_t y0 = std::min(minY, y), y1 = std::max(maxY, y);
+            if (cells > 0 && int64_t(x1 - x0 + 1) * (y1 - y0 + 1) > 2 * (cells + 1) + 64)
+                break;
+            minX = x0, maxX = x1, minY = y0, maxY = y1;
+            ++cells;
+            tiles.cells[c.index] = forward ? c.after : c.before;
+        }
+        if (cells > 0) {
+            MarkedCells drawn(minX, minY, maxX, maxY);
+            for (size_t i = begin; i < done; ++i)
+                if (const CellChange& c = change(i); c.index < tiles.cells.size())
+                    drawn.mark(int32_t(c.index / rows), int32_t(c.index % rows));
             CellPainter painter(editor);
-            int32_t minX = INT32_MAX, maxX = INT32_MIN, minY = INT32_MAX, maxY = INT32_MIN;
-            int64_t cells = 0;
-            for (; done < count; ++done) {
-                const CellChange& c = changes[forward ? done : count - 1 - done];
-                if (c.index >= tiles.cells.size())
-                    continue;
-                const int32_t x = int32_t(c.index / rows), y = int32_t(c.index % rows);
-                const int32_t x0 = std::min(minX, x), x1 = std::max(maxX, x);
-                const int32_t y0 = std::min(minY, y), y1 = std::max(maxY, y);
-                if (cells > 0 && int64_t(x1 - x0 + 1) * (y1 - y0 + 1) > 2 * (cells + 1) + 64)
-                    break;
-                minX = x0, maxX = x1, minY = y0, maxY = y1;
-                ++cells;
-                tiles.cells[c.index] = forward ? c.after : c.before;
-                painter.draw(x, y);
-            }
+            drawn.draw(painter);
         }
         RefreshView(editor);
     }

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int32_t kFuzzedAttackRecords = 1000;
-
 const QString& Folder() {
     static const QString folder = [] {
         // In memory where there is such a folder: every input writes the file twice.
@@ -55,17 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             file.write(bytes) != bytes.size())
             std::abort();
     }
-    // A count near the bound stores tens of thousands of records, which takes seconds under
-    // the sanitizers; the bound has its own tests, so such inputs are only parsed here.
-    IniDocument peek;
-    if (!IniOpen(peek, path))
-        std::abort();
-    IniSelectGroup(peek, "Attacks");
-    const int32_t count = IniReadInteger(peek, "Attacks number", 0);
-    IniClose(peek);
-    if (count > kFuzzedAttackRecords)
-        return 0;
-
     ProjectSettings settings;
     AttackTable attacks;
     if (!LoadProjectDatabase(settings, attacks, Folder()))

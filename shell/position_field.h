@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QTextLayout>
+#include <QWidget>
+#include <optional>
+
+// The status bar's position field: the map's name and the cell under the pointer. It shows
+// its text as a label of the bar would (the bar's font, left-aligned and centred in height,
+// tabs expanded, the colours of the window's state), but a new text costs only a repaint of
+// the field's own rectangle, which the main window paints with the map at its next frame: it
+// never lays out anything again, and nothing is painted behind it. The text is laid out once
+// when it is first painted and kept for the paints that follow.
+class PositionField : public QWidget {
+    Q_OBJECT
+  public:
+    explicit PositionField(QWidget* parent = nullptr);
+
+    // Shows `text` from the next paint on; the same text again does nothing.
+    void setText(const QString& text);
+    const QString& text() const { return text_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+  private:
+    void layOut();
+
+    QString text_;
+    std::optional<QTextLayout> layout_;
+    bool laidOut_ = false;  // layout_ holds text_ in the present font
+    bool paintDue_ = false; // the field is marked for the next paint already
+    QElapsedTimer sinceMarked_;
+    static constexpr qint64 kMarkKeptMs = 50;
+    qreal lineHeight_ = 0; // the laid-out line's ascent and descent
+};
