@@ -14,19 +14,9 @@ void PositionField::setText(const QString& text) {
         return;
     text_ = text;
     laidOut_ = false;
-    // Marked once per paint: later texts before that paint are shown by it as well. A mark
-    // older than a few frames is made again, should its paint have been dropped.
-    if (paintDue_ && sinceMarked_.elapsed() < kMarkKeptMs)
-        return;
+    // Only the field's own rectangle: the toolkit merges the marks made before the next
+    // paint, which shows the last text.
     update();
-    paintDue_ = isVisible();
-    sinceMarked_.start();
-}
-
-void PositionField::hideEvent(QHideEvent* event) {
-    // A hidden field keeps no marks; it is painted whole when shown again.
-    paintDue_ = false;
-    QWidget::hideEvent(event);
 }
 
 void PositionField::changeEvent(QEvent* event) {
@@ -66,7 +56,6 @@ void PositionField::layOut() {
 }
 
 void PositionField::paintEvent(QPaintEvent*) {
-    paintDue_ = false;
     QPainter painter(this);
     // The window's background, lined up with the window as the window paints it.
     painter.setBrushOrigin(-mapTo(window(), QPoint(0, 0)));

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QString>
 #include <QTextLayout>
 #include <QWidget>
@@ -24,16 +23,12 @@ class PositionField : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
 
   private:
     void layOut();
 
     QString text_;
     std::optional<QTextLayout> layout_;
-    bool laidOut_ = false;  // layout_ holds text_ in the present font
-    bool paintDue_ = false; // the field is marked for the next paint already
-    QElapsedTimer sinceMarked_;
-    static constexpr qint64 kMarkKeptMs = 50;
+    bool laidOut_ = false; // layout_ holds text_ in the present font
     qreal lineHeight_ = 0; // the laid-out line's ascent and descent
 };
