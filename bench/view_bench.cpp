@@ -190,10 +190,15 @@ void BM_Screenshot_255x255(benchmark::State& state) {
 }
 
 // The memory a screenshot needs beyond LayerImage: the resident high-water mark during the
-// write over the resident size before it (the PNG bytes themselves are discarded).
+// write over the resident size before it (the PNG bytes themselves are discarded). The map
+// is of all 32 tiles, varied enough to be compressed in chunks on several threads.
 void BM_ScreenshotPeakMemory_255x255(benchmark::State& state) {
     Editor editor;
     OpenMap(editor, 255, 255, 1);
+    for (int32_t y = 0; y < 255; ++y)
+        for (int32_t x = 0; x < 255; ++x)
+            editor.doc.tiles.at(x, y) = (x * 7 + y * 3 + x * y) % 32;
+    OpenMapInView(editor);
     long extra = 0;
     for (auto _ : state) {
         if (!ResetPeakResident()) {

@@ -188,7 +188,7 @@ QString Workspace::statusText(int index) const {
 
 void Workspace::updateMapView(const QRect& viewRect) {
     if (mapCanvas_)
-        mapCanvas_->update(viewRect);
+        mapCanvas_->markChanged(viewRect);
 }
 
 void Workspace::updatePicker(const QRect& pickerRect) {

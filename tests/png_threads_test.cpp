@@ -37,9 +37,15 @@ QImage Decoded(const QByteArray& png) {
 }
 
 enum class Tiles { Varied, Noisy, OneColour, Alpha };
+// Where the tiles go: everywhere in runs and areas; one tile with a few others scattered, as
+// on a field with some houses; or that field below a busy band at the top.
+enum class Layout { Busy, Sparse, BusyTop };
+// How the file is compressed on four threads: as one stream (libpng's bytes), in chunks, or
+// either, as the picture's compression decides.
+enum class Stream { One, Chunks, Either };
 
-// A map's LayerImage: `tiles` of the given kind placed by a pattern with runs and areas.
-QImage MapLayer(int width, int height, Tiles kind, quint32 seed) {
+// A map's LayerImage: `tiles` of the given kind placed as `layout` says.
+QImage MapLayer(int width, int height, Tiles kind, quint32 seed, Layout layout = Layout::Busy) {
     Editor editor;
     QImage tiles(8, 8 * 24,
                  kind == Tiles::Alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
@@ -67,36 +73,54 @@ QImage MapLayer(int width, int height, Tiles kind, quint32 seed) {
     editor.tileset.image = tiles;
     editor.tileset.hasAlpha = kind == Tiles::Alpha;
     ResetMapDocument(editor.doc, "map", width, height);
-    for (int32_t x = 0; x < width; ++x)
-        for (int32_t y = 0; y < height; ++y)
+    for (int32_t x = 0; x < width; ++x) {
+        for (int32_t y = 0; y < height; ++y) {
+            const bool busy = layout == Layout::Busy ||
+                              (layout == Layout::Sparse && x % 37 == 5 && y % 23 == 7) ||
+                              (layout == Layout::BusyTop && y < 12);
             editor.doc.tiles.at(x, y) =
-                ((x / 9 + y / 7) % 3 == 0) ? 0 : int32_t((x * 7 + y * 13 + x * y) % 24);
+                !busy || (x / 9 + y / 7) % 3 == 0 ? 0 : int32_t((x * 7 + y * 13 + x * y) % 24);
+        }
+    }
     OpenMapInView(editor);
     return editor.layer;
 }
 
 } // namespace
 
-// A table of map sizes (one chunk, a few, many; wide and tall) and tilesets: every thread count
-// decodes to the map's pixels, as libpng's own file does; one thread writes libpng's very bytes
-// and several threads one and the same file, within 0.1 % of libpng's size.
+// A table of map sizes (one chunk, a few, many; wide and tall), tilesets and layouts: every
+// thread count decodes to the map's pixels, as libpng's own file does; one thread writes
+// libpng's very bytes and several threads one and the same file, at most 0.1 % larger than
+// libpng's. A picture that compresses too well for its chunks' ends to be affordable is one
+// stream, libpng's bytes, even on several threads: a map of one colour, a field with a few
+// houses, a busy band at the top of an empty map.
 TEST(PngThreads, EverySizeAndTilesetDecodesToThePixelsOfTheOldWriter) {
     const struct {
         int width, height;
         Tiles tiles;
-        bool sizeWithin; // the 0.1 % holds (a map of one colour compresses to a few kB)
+        Layout layout;
+        Stream stream;
     } cases[] = {
-        {12, 8, Tiles::Varied, true},        {255, 12, Tiles::Noisy, true},
-        {12, 255, Tiles::Varied, true},      {128, 128, Tiles::Varied, true},
-        {128, 128, Tiles::Noisy, true},      {200, 255, Tiles::Alpha, true},
-        {255, 255, Tiles::Varied, true},     {255, 255, Tiles::Noisy, true},
-        {255, 255, Tiles::OneColour, false},
+        {12, 8, Tiles::Varied, Layout::Busy, Stream::One},
+        {255, 12, Tiles::Noisy, Layout::Busy, Stream::One},
+        {12, 255, Tiles::Varied, Layout::Busy, Stream::One},
+        {128, 128, Tiles::Varied, Layout::Busy, Stream::Either},
+        {128, 128, Tiles::Noisy, Layout::Busy, Stream::Either},
+        {200, 255, Tiles::Alpha, Layout::Busy, Stream::Chunks},
+        {255, 255, Tiles::Varied, Layout::Busy, Stream::Chunks},
+        {255, 255, Tiles::Noisy, Layout::Busy, Stream::Chunks},
+        {255, 255, Tiles::OneColour, Layout::Busy, Stream::One},
+        {255, 255, Tiles::Varied, Layout::Sparse, Stream::One},
+        {255, 255, Tiles::Noisy, Layout::Sparse, Stream::One},
+        {255, 255, Tiles::Noisy, Layout::BusyTop, Stream::One},
     };
     for (const auto& c : cases) {
-        const QImage layer = MapLayer(c.width, c.height, c.tiles, quint32(c.width + c.height));
+        const QImage layer =
+            MapLayer(c.width, c.height, c.tiles, quint32(c.width + c.height), c.layout);
         SCOPED_TRACE(testing::Message()
-                     << c.width << "x" << c.height << " tiles " << int(c.tiles) << ", "
-                     << PngThreads(layer.width(), layer.height(), 4) << " threads");
+                     << c.width << "x" << c.height << " tiles " << int(c.tiles) << " layout "
+                     << int(c.layout) << ", " << PngThreads(layer.width(), layer.height(), 4)
+                     << " threads");
         const QByteArray old = LibpngPng(layer);
         ASSERT_EQ(Decoded(old), layer);
         const QByteArray one = Png(layer, 1);
@@ -105,11 +129,14 @@ TEST(PngThreads, EverySizeAndTilesetDecodesToThePixelsOfTheOldWriter) {
         EXPECT_EQ(Decoded(four), layer);
         for (const int threads : {2, 3, 0})
             EXPECT_EQ(Png(layer, threads), four) << threads << " threads";
-        if (c.sizeWithin) {
-            EXPECT_LE(std::abs(double(four.size() - old.size())), 0.001 * double(old.size()))
-                << four.size() << " bytes against " << old.size();
-        } else {
-            EXPECT_LE(four.size() - old.size(), 16 * 40) << "a few bytes for each chunk";
+        // Chunks may come out smaller: each starts deflate blocks of its own.
+        EXPECT_LE(double(four.size()), 1.001 * double(old.size()))
+            << four.size() << " bytes against " << old.size();
+        if (c.stream == Stream::One) {
+            EXPECT_EQ(four, old) << "a picture that compresses to " << old.size()
+                                 << " bytes was cut into chunks";
+        } else if (c.stream == Stream::Chunks) {
+            EXPECT_NE(four, old) << "a picture of " << old.size() << " bytes was not cut";
         }
     }
 }

@@ -127,3 +127,47 @@ TEST_F(CanvasBufferTest, TheCanvasKeepsOneImageOfTheViewportAcrossPaints) {
     const QRect shown = canvas->visibleRegion().boundingRect();
     EXPECT_EQ(Flushed(canvas, shown), ReferenceOfShownView(*editor).copy(shown));
 }
+
+// A drag that reaches many cells within one frame: the canvas holds what they changed, at most
+// kMarks rectangles, and the frame's paint shows all of it; a paint that comes first for
+// another reason takes nothing away.
+TEST_F(CanvasBufferTest, ChangesMarkedWithinAFrameAreAllPainted) {
+    NewMap("town", 255, 255);
+    Button(CommandId::Zoom3);
+    Settle();
+    QTest::qWait(3 * MainWindow::kFrameMs);
+    MapCanvas* canvas = shell->workspace()->mapCanvas();
+    const QRect visible = canvas->visibleRegion().boundingRect();
+    ASSERT_GE(visible.width(), 20 * 24);
+    ASSERT_GE(visible.height(), 12 * 24);
+    const auto painted = [&] {
+        QTest::qWait(3 * MainWindow::kFrameMs);
+        EXPECT_EQ(canvas->heldMarks(), 0);
+        return Flushed(canvas, visible) == ReferenceOfShownView(*editor).copy(visible);
+    };
+    // Strokes far apart, one event after another: more pieces than the canvas holds.
+    editor->state.selectedTile = 3;
+    shell->OnMapCanvasEvent(CanvasEvent::Enter, QPoint(5, 5));
+    for (int stroke = 0; stroke < 12; ++stroke) {
+        const QPoint start(stroke % 4 * 5 * 24 + 5, stroke / 4 * 4 * 24 + 5);
+        shell->OnMapCanvasEvent(CanvasEvent::LeftDown, start);
+        shell->OnMapCanvasEvent(CanvasEvent::Move, start + QPoint(24, 24));
+        shell->OnMapCanvasEvent(CanvasEvent::LeftUp, start + QPoint(24, 24));
+        shell->OnMapCanvasEvent(CanvasEvent::LeftClick, start + QPoint(24, 24));
+    }
+    EXPECT_EQ(canvas->heldMarks(), MapCanvas::kMarks);
+    EXPECT_TRUE(painted()) << "a change held within the frame was not painted";
+
+    // A paint of one corner before the window's request: what was held comes with the next.
+    editor->state.selectedTile = 5;
+    for (int i = 0; i < 6; ++i) {
+        const QPoint p(i * 3 * 24 + 5, 10 * 24 + 5);
+        shell->OnMapCanvasEvent(CanvasEvent::LeftDown, p);
+        shell->OnMapCanvasEvent(CanvasEvent::LeftUp, p);
+        shell->OnMapCanvasEvent(CanvasEvent::LeftClick, p);
+    }
+    ASSERT_GT(canvas->heldMarks(), 0);
+    canvas->repaint(QRect(0, 0, 24, 24));
+    EXPECT_EQ(canvas->heldMarks(), 0);
+    EXPECT_TRUE(painted()) << "a change held over an early paint was not painted";
+}

@@ -2,8 +2,10 @@
 
 #include "view/render.h"
 
+#include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
 
 MapCanvas::MapCanvas(const Editor& editor, QWidget* parent)
     : CanvasWidget(parent), editor_(editor), release_(new QTimer(this)) {
@@ -44,4 +46,79 @@ void MapCanvas::paintEvent(QPaintEvent* event) {
     lastPaint_.start();
     if (!release_->isActive() && !buffer_.isNull())
         release_->start(kKeepBufferMs);
+    // A paint that came before the window's update request (an expose, say) showed what
+    // the toolkit had; what is still held goes to it now, for the paint after this one.
+    handed_ = QRect();
+    paintComing_ = markCount_ > 0;
+    handOverMarks();
+}
+
+namespace {
+
+qint64 Area(const QRect& r) {
+    return qint64(r.width()) * r.height();
+}
+
+} // namespace
+
+void MapCanvas::markChanged(const QRect& viewRect) {
+    const QRect r = viewRect.normalized();
+    if (r.isEmpty())
+        return;
+    if (!paintComing_) {
+        // The toolkit's region is small now, and this mark is what brings the paint.
+        QWidget* const top = window();
+        if (top != watchedWindow_) {
+            if (watchedWindow_)
+                watchedWindow_->removeEventFilter(this);
+            watchedWindow_ = top;
+            top->installEventFilter(this);
+        }
+        update(r);
+        handed_ = r;
+        paintComing_ = true;
+        return;
+    }
+    if (handed_.contains(r))
+        return;
+    // A piece that adds little beyond a held one joins it: the pieces of a frame lie close
+    // together as a rule (a cell and the cursor box, the next cell along a stroke). When all
+    // places are taken, the piece joins the one it grows least.
+    const qint64 own = Area(r);
+    int best = 0;
+    qint64 bestWaste = -1;
+    for (int i = 0; i < markCount_; ++i) {
+        QRect& mark = marks_[i];
+        if (mark.contains(r))
+            return;
+        const QRect joined = mark | r;
+        const qint64 waste = Area(joined) - Area(mark) - own;
+        if (waste <= std::max<qint64>(own / 2, 64)) {
+            mark = joined;
+            return;
+        }
+        if (bestWaste < 0 || waste < bestWaste) {
+            bestWaste = waste;
+            best = i;
+        }
+    }
+    if (markCount_ < kMarks)
+        marks_[markCount_++] = r;
+    else
+        marks_[best] |= r;
+}
+
+void MapCanvas::handOverMarks() {
+    for (int i = 0; i < markCount_; ++i)
+        update(marks_[i]);
+    markCount_ = 0;
+}
+
+bool MapCanvas::eventFilter(QObject* watched, QEvent* event) {
+    // The window's update request paints what its widgets marked: the held marks join it
+    // first. A request the window holds back until its frame ends takes them too; the marks
+    // after it are held for the request that ends the frame.
+    if (watched == watchedWindow_ && event->type() == QEvent::UpdateRequest)
+        handOverMarks();
+    return CanvasWidget::eventFilter(watched, event);
 }

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPointer>
 #include <QTimer>
 
 struct Editor;
@@ -18,17 +19,35 @@ class MapCanvas : public CanvasWidget {
     MapCanvas(const Editor& editor, QWidget* parent = nullptr);
     // The image the paints render into.
     const QImage& renderBuffer() const { return buffer_; }
+    // Marks a part of the view changed, to be painted with the window's next paint. The
+    // first mark after a paint goes to the toolkit at once, so that a paint comes; the ones
+    // after it are merged here into at most kMarks rectangles and handed over just before
+    // that paint. The toolkit's own region of many rectangles costs more for each mark than
+    // the few pixels it would save when a drag marks a thousand cells in a frame.
+    void markChanged(const QRect& viewRect);
+    // The rectangles held for the next paint.
+    int heldMarks() const { return markCount_; }
 
     static constexpr int kKeepBufferMs = 1000;
+    static constexpr int kMarks = 8;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void releaseWhenIdle();
+    void handOverMarks();
 
     const Editor& editor_;
     QImage buffer_;
     QElapsedTimer lastPaint_;
     QTimer* release_ = nullptr;
+    // Whether a paint is on its way since the last hand-over, and the marks it must show.
+    bool paintComing_ = false;
+    QRect handed_; // the mark that brings the paint, given to the toolkit when it was made
+    QRect marks_[kMarks];
+    int markCount_ = 0;
+    // The window whose update requests hand the marks over.
+    QPointer<QWidget> watchedWindow_;
 };

@@ -149,6 +149,14 @@ bool EncodeRows(QIODevice& out, png_uint_32 width, png_uint_32 height, RowSource
 // chunks', they make one zlib stream, which goes into IDAT chunks of libpng's size.
 
 constexpr qsizetype kChunkBytes = qsizetype(1) << 20;
+// The first rows, compressed alone as the start of one stream, tell how well the picture
+// compresses: each chunk's end costs bytes (the sync flush and the deflate block it ends
+// early; 5 to 52 bytes a chunk over the maps measured), and the file is to stay within a
+// thousandth of the one stream's size. A picture that compresses to too little for that is
+// written as one stream, with libpng's very bytes; one that compresses to little gets fewer,
+// larger chunks.
+constexpr qsizetype kProbeBytes = qsizetype(1) << 18;
+constexpr qsizetype kBoundaryBytes = 64;
 constexpr int kWindowBytes = 32768;
 constexpr size_t kIdatBytes = 8192; // what libpng puts in an IDAT chunk
 // Deflate at level 9 with a window of 32 KiB, as libpng sets it up for these pictures.
@@ -156,21 +164,27 @@ constexpr int kLevel = 9, kWindowBits = 15, kMemLevel = 8;
 
 struct ChunkLayout {
     qsizetype rowBytes = 0;
+    int firstRow = 0; // where the first chunk starts
     int chunkRows = 0;
     int chunks = 0;
 };
+
+// The rows of about `bytes` of the data stream, whole rows of cells where they are as many:
+// a chunk starts a band of the map.
+int RowsFor(qsizetype bytes, qsizetype rowBytes, int height) {
+    qsizetype rows = std::clamp<qsizetype>((bytes + rowBytes - 1) / rowBytes, 1, height);
+    if (rows >= 8)
+        rows = (rows + 7) / 8 * 8;
+    return int(std::min<qsizetype>(rows, height));
+}
 
 ChunkLayout LayoutOf(int width, int height) {
     ChunkLayout layout;
     if (width <= 0 || height <= 0)
         return layout;
     layout.rowBytes = 1 + 3 * qsizetype(width);
-    qsizetype rows =
-        std::clamp<qsizetype>((kChunkBytes + layout.rowBytes - 1) / layout.rowBytes, 1, height);
-    if (rows >= 8)
-        rows = (rows + 7) / 8 * 8; // whole rows of cells: a chunk starts a band of the map
-    layout.chunkRows = int(rows);
-    layout.chunks = int((height + rows - 1) / rows);
+    layout.chunkRows = RowsFor(kChunkBytes, layout.rowBytes, height);
+    layout.chunks = (height + layout.chunkRows - 1) / layout.chunkRows;
     return layout;
 }
 
@@ -182,11 +196,16 @@ template <typename Call> bool Guarded(png_structp png, Call&& call) {
     return true;
 }
 
-// The zlib stream, gathered into IDAT chunks as libpng sizes them.
+// The zlib stream, gathered into IDAT chunks as libpng sizes them. It may hold the bytes back
+// until there are enough of them, so that they can still be dropped and the stream made anew.
 class IdatWriter {
   public:
     explicit IdatWriter(png_structp png) : png_(png) {}
     bool put(const Bytef* data, size_t size) {
+        if (holding_) {
+            held_.insert(held_.end(), data, data + size);
+            return held_.size() < holdUntil_ || release();
+        }
         while (size > 0) {
             const size_t part = std::min(size, kIdatBytes - used_);
             std::copy(data, data + part, buffer_ + used_);
@@ -197,6 +216,25 @@ class IdatWriter {
                 return false;
         }
         return true;
+    }
+    // Holds what comes until `bytes` have come.
+    void holdUntil(size_t bytes) {
+        holding_ = true;
+        holdUntil_ = bytes;
+        held_.reserve(bytes + kIdatBytes);
+    }
+    bool holding() const { return holding_; }
+    // What is held goes out, and what comes after it.
+    bool release() {
+        holding_ = false;
+        std::vector<Bytef> held;
+        held.swap(held_);
+        return put(held.data(), held.size());
+    }
+    // What is held is dropped; what comes next goes out.
+    void drop() {
+        holding_ = false;
+        std::vector<Bytef>().swap(held_);
     }
     bool flush() {
         if (used_ == 0)
@@ -212,6 +250,9 @@ class IdatWriter {
     png_structp png_;
     Bytef buffer_[kIdatBytes];
     size_t used_ = 0;
+    bool holding_ = false;
+    size_t holdUntil_ = 0;
+    std::vector<Bytef> held_;
 };
 
 // What one thread compresses with; made on the calling thread, so that the threads allocate
@@ -251,7 +292,7 @@ bool PackRow(Compressor& c, int width, int y, Bytef* target) {
 
 bool CompressChunk(Compressor& c, const ChunkLayout& layout, int width, int height, int chunk,
                    Slot& slot) {
-    const int first = chunk * layout.chunkRows;
+    const int first = layout.firstRow + chunk * layout.chunkRows;
     const int end = std::min(height, first + layout.chunkRows);
     const size_t rowBytes = size_t(layout.rowBytes);
     z_stream& z = c.stream;
@@ -413,21 +454,17 @@ class PngFile {
     bool open_ = false;
 };
 
-// One zlib stream on the calling thread, as libpng makes it for these pictures (level 9, a
-// 32 KiB window, the default strategy): the same bytes as libpng's own writing of the rows,
-// without its copy of every row.
-bool EncodeOneStream(QIODevice& out, int width, int height, const Rgb32RowReader& read) {
-    PngFile file(out, width, height);
-    if (!file.isOpen())
-        return false;
-    z_stream z{};
-    if (deflateInit2(&z, kLevel, Z_DEFLATED, kWindowBits, kMemLevel, Z_DEFAULT_STRATEGY) != Z_OK)
-        return false;
-    struct End {
-        z_stream& z;
-        ~End() { deflateEnd(&z); }
-    } end{z};
-    IdatWriter idat(file.png());
+// The stream's last bytes: the Adler-32 of the data, most significant byte first.
+bool PutAdler(IdatWriter& idat, uLong adler) {
+    const Bytef check[4] = {Bytef(adler >> 24), Bytef(adler >> 16), Bytef(adler >> 8),
+                            Bytef(adler)};
+    return idat.put(check, sizeof check);
+}
+
+// Rows [first, end) deflated into `z`, which ends with them; the compressed bytes go to
+// `idat` as they come.
+bool DeflateRowsToEnd(z_stream& z, const Rgb32RowReader& read, int width, int first, int end,
+                      IdatWriter& idat) {
     std::vector<Bytef> row(size_t(1 + 3 * qsizetype(width)));
     Bytef buffer[kIdatBytes];
     const auto drain = [&] {
@@ -438,8 +475,8 @@ bool EncodeOneStream(QIODevice& out, int width, int height, const Rgb32RowReader
     };
     z.next_out = buffer;
     z.avail_out = sizeof buffer;
-    for (int y = 0; y <= height; ++y) {
-        const bool last = y == height;
+    for (int y = first; y <= end; ++y) {
+        const bool last = y == end;
         if (!last) {
             const QRgb* source = read(y);
             if (!source)
@@ -464,37 +501,141 @@ bool EncodeOneStream(QIODevice& out, int width, int height, const Rgb32RowReader
             break;            // room left: the whole row was taken in
         }
     }
-    return drain() && idat.flush() && file.end();
+    return drain();
+}
+
+// A deflate stream as libpng sets one up for these pictures: level 9, a 32 KiB window, the
+// default strategy. A zlib stream writes its header and check itself; a raw one, a chunk of
+// such a stream, leaves them to the caller.
+enum class Wrap { Zlib, Raw };
+bool StartStream(z_stream& z, Wrap wrap) {
+    const int bits = wrap == Wrap::Zlib ? kWindowBits : -kWindowBits;
+    return deflateInit2(&z, kLevel, Z_DEFLATED, bits, kMemLevel, Z_DEFAULT_STRATEGY) == Z_OK;
+}
+
+struct StreamEnd {
+    z_stream& z;
+    ~StreamEnd() { deflateEnd(&z); }
+};
+
+// One zlib stream on the calling thread: the same bytes as libpng's own writing of the rows,
+// without its copy of every row.
+bool EncodeOneStream(QIODevice& out, int width, int height, const Rgb32RowReader& read) {
+    PngFile file(out, width, height);
+    if (!file.isOpen())
+        return false;
+    z_stream z{};
+    if (!StartStream(z, Wrap::Zlib))
+        return false;
+    const StreamEnd end{z};
+    IdatWriter idat(file.png());
+    return DeflateRowsToEnd(z, read, width, 0, height, idat) && idat.flush() && file.end();
 }
 
 bool EncodeChunked(QIODevice& out, int width, int height, const Rgb32Rows& rows, int threads) {
-    const ChunkLayout layout = LayoutOf(width, height);
+    const qsizetype rowBytes = LayoutOf(width, height).rowBytes;
     PngFile file(out, width, height);
     if (!file.isOpen())
         return false;
 
     // Everything the threads use is made here, before they start.
-    Schedule schedule;
-    schedule.chunks = layout.chunks;
-    const qsizetype chunkBytes = qsizetype(layout.chunkRows) * layout.rowBytes;
-    const size_t dictionaryRows = size_t((kWindowBytes + layout.rowBytes - 1) / layout.rowBytes);
+    const size_t dictionaryRows = size_t((kWindowBytes + rowBytes - 1) / rowBytes);
     std::vector<Compressor> compressors(static_cast<size_t>(threads));
     for (Compressor& c : compressors) {
-        if (deflateInit2(&c.stream, kLevel, Z_DEFLATED, -kWindowBits, kMemLevel,
-                         Z_DEFAULT_STRATEGY) != Z_OK)
+        if (!StartStream(c.stream, Wrap::Raw))
             return false;
         c.ready = true;
-        c.row.resize(size_t(layout.rowBytes));
-        c.dictionary.resize(dictionaryRows * size_t(layout.rowBytes));
+        c.row.resize(size_t(rowBytes));
+        c.dictionary.resize(dictionaryRows * size_t(rowBytes));
         c.read = rows();
         if (!c.read)
             return false;
     }
+    IdatWriter idat(file.png());
+
+    // The probe: the first rows as the start of one stream, and a copy of that stream ended
+    // there with a sync flush, as a chunk ends, to tell what they compress to.
+    Compressor& own = compressors[0];
+    z_stream z{};
+    if (!StartStream(z, Wrap::Zlib))
+        return false;
+    bool started = true;
+    const auto endStart = [&] {
+        if (started)
+            deflateEnd(&z);
+        started = false;
+    };
+    struct EndStart {
+        const std::function<void()> end;
+        ~EndStart() { end(); }
+    } endOfStart{endStart};
+    const int probeRows = std::min(RowsFor(kProbeBytes, rowBytes, height), height - 1);
+    const size_t probeCapacity = deflateBound(&z, uLong(probeRows) * uLong(rowBytes)) + 64;
+    const std::unique_ptr<Bytef[]> probe(new (std::nothrow) Bytef[probeCapacity]);
+    if (!probe || probeCapacity > UINT32_MAX)
+        return false;
+    z.next_out = probe.get();
+    z.avail_out = uInt(probeCapacity);
+    for (int y = 0; y < probeRows; ++y) {
+        if (!PackRow(own, width, y, own.row.data()))
+            return false;
+        z.next_in = own.row.data();
+        z.avail_in = uInt(rowBytes);
+        if (deflate(&z, Z_NO_FLUSH) != Z_OK || z.avail_in != 0)
+            return false;
+    }
+    const size_t emitted = z.total_out; // the same in both ways of going on
+    uLong adler = z.adler;              // of the rows taken in
+    size_t probeSize = 0;
+    {
+        z_stream ended{};
+        if (deflateCopy(&ended, &z) != Z_OK)
+            return false;
+        const StreamEnd end{ended};
+        if (deflate(&ended, Z_SYNC_FLUSH) != Z_OK || ended.avail_out == 0)
+            return false;
+        probeSize = ended.total_out;
+    }
+
+    // The chunks' ends the file can afford, as the probe foretells its size, with room for a
+    // foretelling twice too large.
+    const int restRows = height - probeRows;
+    const double foretold = double(probeSize) * double(height) / double(probeRows);
+    // A multiple of the most threads, so that they end together; the same for every number
+    // of threads, and so are the bytes.
+    qsizetype affordable = qsizetype(foretold / (1500.0 * double(kBoundaryBytes)));
+    if (affordable >= kMaxPngThreads)
+        affordable -= affordable % kMaxPngThreads;
+    const int restChunks = int(std::min<qsizetype>(affordable, LayoutOf(width, restRows).chunks));
+    if (restChunks <= 1) {
+        // Too few to gain from: the stream goes on where the probe stopped.
+        return idat.put(probe.get(), emitted) &&
+               DeflateRowsToEnd(z, own.read, width, probeRows, height, idat) && idat.flush() &&
+               file.end();
+    }
+    ChunkLayout layout;
+    layout.rowBytes = rowBytes;
+    layout.firstRow = probeRows;
+    layout.chunkRows =
+        RowsFor((qsizetype(restRows) * rowBytes + restChunks - 1) / restChunks, rowBytes, restRows);
+    layout.chunks = (restRows + layout.chunkRows - 1) / layout.chunkRows;
+    // The file is held back until it is large enough for its chunks' ends; should the rest
+    // compress far better than the probe, it is made again as one stream.
+    const size_t enough = size_t(1000 * kBoundaryBytes) * size_t(layout.chunks);
+    idat.holdUntil(enough);
+    if (!idat.put(probe.get(), probeSize)) // the zlib header, then the first chunk
+        return false;
+    endStart(); // its memory is for the threads now
+
+    Schedule schedule;
+    schedule.chunks = layout.chunks;
+    const qsizetype chunkBytes = qsizetype(layout.chunkRows) * rowBytes;
     // A sync flush adds a few bytes to what deflateBound allows for a finished stream.
-    const size_t capacity = deflateBound(&compressors[0].stream, uLong(chunkBytes)) + 64;
+    const size_t capacity = deflateBound(&own.stream, uLong(chunkBytes)) + 64;
     if (capacity > UINT32_MAX)
         return false;
-    schedule.buffers.resize(size_t(std::min(layout.chunks, 2 * threads)));
+    // One chunk ahead of the threads: a chunk's bytes wait for those before it to be written.
+    schedule.buffers.resize(size_t(std::min(layout.chunks, threads + 1)));
     for (Slot& slot : schedule.buffers) {
         slot.data.reset(new (std::nothrow) Bytef[capacity]); // untouched until written
         if (!slot.data)
@@ -502,22 +643,16 @@ bool EncodeChunked(QIODevice& out, int width, int height, const Rgb32Rows& rows,
         slot.capacity = capacity;
     }
 
-    IdatWriter idat(file.png());
-    const Bytef header[2] = {0x78, 0xDA}; // deflate with a 32 KiB window, maximum compression
-    uLong adler = adler32(0, nullptr, 0);
-    bool ok = idat.put(header, sizeof header);
     std::vector<std::thread> helpers;
-    if (ok) {
-        for (size_t i = 1; i < compressors.size(); ++i) {
-            try {
-                helpers.emplace_back(Helper, std::ref(schedule), std::ref(compressors[i]),
-                                     std::cref(layout), width, height);
-            } catch (const std::system_error&) {
-                break; // fewer threads: the calling thread does the rest
-            }
+    for (size_t i = 1; i < compressors.size() && int(i) < layout.chunks; ++i) {
+        try {
+            helpers.emplace_back(Helper, std::ref(schedule), std::ref(compressors[i]),
+                                 std::cref(layout), width, height);
+        } catch (const std::system_error&) {
+            break; // fewer threads: the calling thread does the rest
         }
-        ok = WriteChunks(schedule, compressors[0], layout, width, height, idat, adler);
     }
+    const bool ok = WriteChunks(schedule, own, layout, width, height, idat, adler);
     {
         const std::lock_guard<std::mutex> lock(schedule.mutex);
         schedule.failed |= !ok;
@@ -525,11 +660,18 @@ bool EncodeChunked(QIODevice& out, int width, int height, const Rgb32Rows& rows,
     schedule.changed.notify_all();
     for (std::thread& helper : helpers)
         helper.join();
-    if (!ok)
+    if (!ok || !PutAdler(idat, adler))
         return false;
-    const Bytef check[4] = {Bytef(adler >> 24), Bytef(adler >> 16), Bytef(adler >> 8),
-                            Bytef(adler)};
-    return idat.put(check, sizeof check) && idat.flush() && file.end();
+    if (idat.holding()) {
+        idat.drop();
+        const Rgb32RowReader again = rows();
+        if (!again || !StartStream(z, Wrap::Zlib))
+            return false;
+        started = true;
+        if (!DeflateRowsToEnd(z, again, width, 0, height, idat))
+            return false;
+    }
+    return idat.flush() && file.end();
 }
 
 } // namespace
