@@ -559,16 +559,18 @@ bool EncodeChunked(QIODevice& out, int width, int height, const Rgb32Rows& rows,
     z_stream z{};
     if (!StartStream(z, Wrap::Zlib))
         return false;
-    bool started = true;
-    const auto endStart = [&] {
-        if (started)
-            deflateEnd(&z);
-        started = false;
-    };
-    struct EndStart {
-        const std::function<void()> end;
-        ~EndStart() { end(); }
-    } endOfStart{endStart};
+    // Ended once the threads take over, so that its memory is theirs; made again should the
+    // file be made again as one stream.
+    struct StartedStream {
+        z_stream& z;
+        bool started = true;
+        void end() {
+            if (started)
+                deflateEnd(&z);
+            started = false;
+        }
+        ~StartedStream() { end(); }
+    } start{z};
     const int probeRows = std::min(RowsFor(kProbeBytes, rowBytes, height), height - 1);
     const size_t probeCapacity = deflateBound(&z, uLong(probeRows) * uLong(rowBytes)) + 64;
     const std::unique_ptr<Bytef[]> probe(new (std::nothrow) Bytef[probeCapacity]);
@@ -625,7 +627,7 @@ bool EncodeChunked(QIODevice& out, int width, int height, const Rgb32Rows& rows,
     idat.holdUntil(enough);
     if (!idat.put(probe.get(), probeSize)) // the zlib header, then the first chunk
         return false;
-    endStart(); // its memory is for the threads now
+    start.end();
 
     Schedule schedule;
     schedule.chunks = layout.chunks;
@@ -667,7 +669,7 @@ bool EncodeChunked(QIODevice& out, int width, int height, const Rgb32Rows& rows,
         const Rgb32RowReader again = rows();
         if (!again || !StartStream(z, Wrap::Zlib))
             return false;
-        started = true;
+        start.started = true;
         if (!DeflateRowsToEnd(z, again, width, 0, height, idat))
             return false;
     }
