@@ -281,12 +281,29 @@ struct Slot {
     uLong length = 0; // the chunk's bytes of the data stream
 };
 
-bool PackRow(Compressor& c, int width, int y, Bytef* target) {
-    const QRgb* source = c.read(y);
+bool PackRow(const Rgb32RowReader& read, int width, int y, Bytef* target) {
+    const QRgb* source = read(y);
     if (!source)
         return false;
     target[0] = 0; // filter None
     PackRgb(source, width, target + 1);
+    return true;
+}
+
+// Rows [first, end) taken into `z` whole, each packed into `row` (of one row's size); the
+// output buffer must hold what they compress to. `adler`, when given, takes them in too.
+bool TakeInRows(z_stream& z, const Rgb32RowReader& read, int width, int first, int end,
+                std::vector<Bytef>& row, uLong* adler) {
+    for (int y = first; y < end; ++y) {
+        if (!PackRow(read, width, y, row.data()))
+            return false;
+        if (adler)
+            *adler = adler32(*adler, row.data(), uInt(row.size()));
+        z.next_in = row.data();
+        z.avail_in = uInt(row.size());
+        if (deflate(&z, Z_NO_FLUSH) != Z_OK || z.avail_in != 0)
+            return false;
+    }
     return true;
 }
 
@@ -302,7 +319,8 @@ bool CompressChunk(Compressor& c, const ChunkLayout& layout, int width, int heig
         const int before =
             int(std::min<qsizetype>(first, (kWindowBytes + layout.rowBytes - 1) / layout.rowBytes));
         for (int i = 0; i < before; ++i)
-            if (!PackRow(c, width, first - before + i, c.dictionary.data() + size_t(i) * rowBytes))
+            if (!PackRow(c.read, width, first - before + i,
+                         c.dictionary.data() + size_t(i) * rowBytes))
                 return false;
         const size_t total = size_t(before) * rowBytes;
         const size_t used = std::min(total, size_t(kWindowBytes));
@@ -312,15 +330,8 @@ bool CompressChunk(Compressor& c, const ChunkLayout& layout, int width, int heig
     z.next_out = slot.data.get();
     z.avail_out = uInt(slot.capacity);
     uLong adler = adler32(0, nullptr, 0);
-    for (int y = first; y < end; ++y) {
-        if (!PackRow(c, width, y, c.row.data()))
-            return false;
-        adler = adler32(adler, c.row.data(), uInt(rowBytes));
-        z.next_in = c.row.data();
-        z.avail_in = uInt(rowBytes);
-        if (deflate(&z, Z_NO_FLUSH) != Z_OK || z.avail_in != 0)
-            return false;
-    }
+    if (!TakeInRows(z, c.read, width, first, end, c.row, &adler))
+        return false;
     const bool last = end == height;
     const int result = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
     if (result != (last ? Z_STREAM_END : Z_OK) || z.avail_out == 0)
@@ -537,25 +548,14 @@ bool EncodeChunked(QIODevice& out, int width, int height, const Rgb32Rows& rows,
     PngFile file(out, width, height);
     if (!file.isOpen())
         return false;
-
-    // Everything the threads use is made here, before they start.
-    const size_t dictionaryRows = size_t((kWindowBytes + rowBytes - 1) / rowBytes);
-    std::vector<Compressor> compressors(static_cast<size_t>(threads));
-    for (Compressor& c : compressors) {
-        if (!StartStream(c.stream, Wrap::Raw))
-            return false;
-        c.ready = true;
-        c.row.resize(size_t(rowBytes));
-        c.dictionary.resize(dictionaryRows * size_t(rowBytes));
-        c.read = rows();
-        if (!c.read)
-            return false;
-    }
     IdatWriter idat(file.png());
 
     // The probe: the first rows as the start of one stream, and a copy of that stream ended
     // there with a sync flush, as a chunk ends, to tell what they compress to.
-    Compressor& own = compressors[0];
+    Rgb32RowReader firstReader = rows();
+    if (!firstReader)
+        return false;
+    std::vector<Bytef> row(static_cast<size_t>(rowBytes));
     z_stream z{};
     if (!StartStream(z, Wrap::Zlib))
         return false;
@@ -578,14 +578,8 @@ bool EncodeChunked(QIODevice& out, int width, int height, const Rgb32Rows& rows,
         return false;
     z.next_out = probe.get();
     z.avail_out = uInt(probeCapacity);
-    for (int y = 0; y < probeRows; ++y) {
-        if (!PackRow(own, width, y, own.row.data()))
-            return false;
-        z.next_in = own.row.data();
-        z.avail_in = uInt(rowBytes);
-        if (deflate(&z, Z_NO_FLUSH) != Z_OK || z.avail_in != 0)
-            return false;
-    }
+    if (!TakeInRows(z, firstReader, width, 0, probeRows, row, nullptr))
+        return false;
     const size_t emitted = z.total_out; // the same in both ways of going on
     uLong adler = z.adler;              // of the rows taken in
     size_t probeSize = 0;
@@ -600,7 +594,7 @@ bool EncodeChunked(QIODevice& out, int width, int height, const Rgb32Rows& rows,
     }
 
     // The chunks' ends the file can afford, as the probe foretells its size, with room for a
-    // foretelling twice too large.
+    // foretelling half again too large.
     const int restRows = height - probeRows;
     const double foretold = double(probeSize) * double(height) / double(probeRows);
     // A multiple of the most threads, so that they end together; the same for every number
@@ -612,7 +606,7 @@ bool EncodeChunked(QIODevice& out, int width, int height, const Rgb32Rows& rows,
     if (restChunks <= 1) {
         // Too few to gain from: the stream goes on where the probe stopped.
         return idat.put(probe.get(), emitted) &&
-               DeflateRowsToEnd(z, own.read, width, probeRows, height, idat) && idat.flush() &&
+               DeflateRowsToEnd(z, firstReader, width, probeRows, height, idat) && idat.flush() &&
                file.end();
     }
     ChunkLayout layout;
@@ -628,6 +622,22 @@ bool EncodeChunked(QIODevice& out, int width, int height, const Rgb32Rows& rows,
     if (!idat.put(probe.get(), probeSize)) // the zlib header, then the first chunk
         return false;
     start.end();
+
+    // Everything the threads use is made here, before they start; the first reader goes on
+    // with the calling thread.
+    const size_t dictionaryRows = size_t((kWindowBytes + rowBytes - 1) / rowBytes);
+    std::vector<Compressor> compressors(static_cast<size_t>(std::min(threads, layout.chunks)));
+    for (Compressor& c : compressors) {
+        if (!StartStream(c.stream, Wrap::Raw))
+            return false;
+        c.ready = true;
+        c.row.resize(size_t(rowBytes));
+        c.dictionary.resize(dictionaryRows * size_t(rowBytes));
+        c.read = &c == &compressors[0] ? std::move(firstReader) : rows();
+        if (!c.read)
+            return false;
+    }
+    Compressor& own = compressors[0];
 
     Schedule schedule;
     schedule.chunks = layout.chunks;
@@ -646,7 +656,7 @@ bool EncodeChunked(QIODevice& out, int width, int height, const Rgb32Rows& rows,
     }
 
     std::vector<std::thread> helpers;
-    for (size_t i = 1; i < compressors.size() && int(i) < layout.chunks; ++i) {
+    for (size_t i = 1; i < compressors.size(); ++i) {
         try {
             helpers.emplace_back(Helper, std::ref(schedule), std::ref(compressors[i]),
                                  std::cref(layout), width, height);
