@@ -37,3 +37,18 @@ const Verb* FindVerb(const QString& name);
 // The whole tool on its arguments (the program name first). Touches no file before the
 // usage is checked.
 int RunCli(const QStringList& arguments, CliOutput& output);
+
+// What the verbs of the table share with those in files of their own (git_verbs.cpp).
+// The --tileset option and the tileset it names, or the editor's.
+const QCommandLineOption& TilesetCliOption();
+QString TilesetPathOf(const QCommandLineParser& parser);
+struct Tileset;
+bool LoadTilesetOf(const QCommandLineParser& parser, Tileset& tileset, CliOutput& output);
+// Reads a map, reporting a failure as every verb does; false then.
+struct MapDocument;
+bool LoadMapReporting(const QString& path, MapDocument& doc, CliOutput& output);
+// The failure line "title: text "path": reason".
+void ReportFailure(CliOutput& output, const QString& title, const QString& text,
+                   const QString& path, const QString& reason);
+// The input among `inputs` that writing `output` would destroy (the same file), or "".
+QString InputAtOutputPath(const QString& output, const QStringList& inputs);
