@@ -73,6 +73,5 @@ inline const QString kMergeCellConflict =
     QStringLiteral("conflict: row %1, column %2: base %3, ours %4, theirs %5");
 inline const QString kMergeConflictCount =
     QStringLiteral("%1 conflicts; \"%2\" holds our side of each.");
-inline const QString kMergeOneConflict =
-    QStringLiteral("1 conflict; \"%1\" holds our side of it.");
+inline const QString kMergeOneConflict = QStringLiteral("1 conflict; \"%1\" holds our side of it.");
 inline const QString kOursAndTheirs = QStringLiteral("--ours and --theirs exclude each other");
