@@ -8,8 +8,7 @@ BRINDLE_RUN_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libpng-dev z
   libsndfile1-dev libasound2-dev fonts-dejavu-core)
 # What the tests, the benchmarks, the package checks and the fuzz build add. clang and
 # libclang-rt-dev are the distribution's default clang and its runtimes (libFuzzer, the
-# sanitizers); the fuzz build finds it as clang++. git runs brindle-cli as its map diff and
-# merge driver in the tests.
+# sanitizers); the fuzz build finds it as clang++.
 BRINDLE_TEST_PACKAGES=(libgtest-dev libbenchmark-dev python3 make dpkg-dev file
   desktop-file-utils lintian man-db appstream tiled clang libclang-rt-dev git)
 

@@ -75,8 +75,9 @@ bool WriteMapDiffPicture(const QString& path, const MapDocument& before, const M
     // and, past them, a tile with no block in any tileset (drawn black); the marks go over it.
     MapDocument picture;
     try {
-        ResetMapDocument(picture, after.name, width, height);
-        std::fill(picture.tiles.cells.begin(), picture.tiles.cells.end(), -1);
+        picture.width = picture.tiles.columns = width;
+        picture.height = picture.tiles.rows = height;
+        picture.tiles.cells.assign(size_t(width) * size_t(height), -1);
         for (int32_t x = 0; x < after.width; ++x)
             std::copy_n(after.tiles.cells.begin() + ptrdiff_t(x) * after.height, after.height,
                         picture.tiles.cells.begin() + ptrdiff_t(x) * height);
