@@ -56,16 +56,6 @@ QString CountUsage(const QCommandLineParser& parser, qsizetype count) {
     return QString();
 }
 
-// Refuses an output that is one of the inputs, before anything is read or written.
-bool RefuseOutputAtInput(CliOutput& output, const QString& title, const QString& text,
-                         const QString& out, const QStringList& inputs) {
-    const QString input = InputAtOutputPath(out, inputs);
-    if (input.isEmpty())
-        return false;
-    ReportFailure(output, title, text, out, kOutputIsAnInputReason.arg(input));
-    return true;
-}
-
 QString DiffText(const MapDocument& a, const MapDocument& b, const MapDiff& diff) {
     QString text;
     if (diff.nameChanged)
@@ -105,8 +95,8 @@ int RunDiff(const QCommandLineParser& parser, CliOutput& output) {
     const QStringList args = parser.positionalArguments();
     const bool picture = parser.isSet(kPngOption);
     const QString png = parser.value(kPngOption);
-    if (picture && RefuseOutputAtInput(output, kScreenshotFailedTitle, kScreenshotFailedText, png,
-                                       {args[0], args[1], TilesetPathOf(parser)}))
+    if (picture && RefuseOutputAtAnInput(output, kScreenshotFailedTitle, kScreenshotFailedText, png,
+                                         {args[0], args[1], TilesetPathOf(parser)}))
         return kTrouble;
     MapDocument a;
     MapDocument b;
@@ -159,8 +149,8 @@ int RunMerge(const QCommandLineParser& parser, CliOutput& output) {
     const QStringList args = parser.positionalArguments();
     const QString out = parser.isSet(kOutputOption) ? parser.value(kOutputOption) : args[1];
     // Writing over OURS is the merge driver's way; over BASE or THEIRS it would lose them.
-    if (RefuseOutputAtInput(output, kMapSaveFailedTitle, kMapSaveFailedText, out,
-                            {args[0], args[2]}))
+    if (RefuseOutputAtAnInput(output, kMapSaveFailedTitle, kMapSaveFailedText, out,
+                              {args[0], args[2]}))
         return kTrouble;
     MapDocument base;
     MapDocument ours;

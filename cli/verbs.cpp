@@ -568,6 +568,7 @@ void ReportFailure(CliOutput& output, const QString& title, const QString& text,
     Report(output, title, text, {path, reason});
 }
 
-QString InputAtOutputPath(const QString& output, const QStringList& inputs) {
-    return InputAtOutput(output, inputs);
+bool RefuseOutputAtAnInput(CliOutput& output, const QString& title, const QString& text,
+                           const QString& out, const QStringList& inputs) {
+    return RefuseOutputAtInput(output, title, text, out, inputs);
 }

@@ -50,5 +50,6 @@ bool LoadMapReporting(const QString& path, MapDocument& doc, CliOutput& output);
 // The failure line "title: text "path": reason".
 void ReportFailure(CliOutput& output, const QString& title, const QString& text,
                    const QString& path, const QString& reason);
-// The input among `inputs` that writing `output` would destroy (the same file), or "".
-QString InputAtOutputPath(const QString& output, const QStringList& inputs);
+// Refuses, reporting it, an output that is the same file as one of `inputs`; true then.
+bool RefuseOutputAtAnInput(CliOutput& output, const QString& title, const QString& text,
+                           const QString& out, const QStringList& inputs);
