@@ -71,6 +71,13 @@ inline const QString kMergeSizeConflict =
     QStringLiteral("conflict: size: base %1 x %2, ours %3 x %4, theirs %5 x %6");
 inline const QString kMergeCellConflict =
     QStringLiteral("conflict: row %1, column %2: base %3, ours %4, theirs %5");
+// The same without a common version (an empty BASE: both sides added the map).
+inline const QString kMergeNameConflictNoBase =
+    QStringLiteral("conflict: name: ours %1, theirs %2");
+inline const QString kMergeSizeConflictNoBase =
+    QStringLiteral("conflict: size: ours %1 x %2, theirs %3 x %4");
+inline const QString kMergeCellConflictNoBase =
+    QStringLiteral("conflict: row %1, column %2: ours %3, theirs %4");
 inline const QString kMergeConflictCount =
     QStringLiteral("%1 conflicts; \"%2\" holds our side of each.");
 inline const QString kMergeOneConflict = QStringLiteral("1 conflict; \"%1\" holds our side of it.");

@@ -10,6 +10,7 @@
 #include "view/tileset.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 
 namespace {
 
@@ -152,15 +153,19 @@ int RunMerge(const QCommandLineParser& parser, CliOutput& output) {
     if (RefuseOutputAtAnInput(output, kMapSaveFailedTitle, kMapSaveFailedText, out,
                               {args[0], args[2]}))
         return kTrouble;
+    // git gives an empty BASE when both sides added the map: there is no common version.
+    const QFileInfo baseInfo(args[0]);
+    const bool withBase = !(baseInfo.isFile() && baseInfo.size() == 0);
     MapDocument base;
     MapDocument ours;
     MapDocument theirs;
-    if (!LoadMapReporting(args[0], base, output) || !LoadMapReporting(args[1], ours, output) ||
-        !LoadMapReporting(args[2], theirs, output))
+    if ((withBase && !LoadMapReporting(args[0], base, output)) ||
+        !LoadMapReporting(args[1], ours, output) || !LoadMapReporting(args[2], theirs, output))
         return kTrouble;
     const MergeResolve resolve =
         parser.isSet(kTheirsOption) ? MergeResolve::Theirs : MergeResolve::Ours;
-    const MapMerge merge = MergeMaps(base, ours, theirs, resolve);
+    const MapMerge merge = withBase ? MergeMaps(base, ours, theirs, resolve)
+                                    : MergeMapsWithoutBase(ours, theirs, resolve);
     QString reason;
     if (!SaveMapFile(out, merge.result, &reason)) {
         ReportFailure(output, kMapSaveFailedTitle, kMapSaveFailedText, out, reason);
@@ -170,19 +175,23 @@ int RunMerge(const QCommandLineParser& parser, CliOutput& output) {
         return kSameOrClean;
     QString& err = output.err;
     if (merge.nameConflict)
-        err += kMergeNameConflict.arg(Name(base), Name(ours), Name(theirs)) + QLatin1Char('\n');
+        err += (withBase ? kMergeNameConflict.arg(Name(base), Name(ours), Name(theirs))
+                         : kMergeNameConflictNoBase.arg(Name(ours), Name(theirs))) +
+               QLatin1Char('\n');
     if (merge.sizeConflict)
-        err += kMergeSizeConflict.arg(base.width)
-                   .arg(base.height)
+        err += (withBase ? kMergeSizeConflict.arg(base.width).arg(base.height)
+                         : kMergeSizeConflictNoBase)
                    .arg(ours.width)
                    .arg(ours.height)
                    .arg(theirs.width)
                    .arg(theirs.height) +
                QLatin1Char('\n');
     for (const CellConflict& c : merge.cells)
-        err +=
-            kMergeCellConflict.arg(c.y).arg(c.x).arg(Tile(c.base), Tile(c.ours), Tile(c.theirs)) +
-            QLatin1Char('\n');
+        err += (withBase ? kMergeCellConflict.arg(c.y).arg(c.x).arg(Tile(c.base), Tile(c.ours),
+                                                                    Tile(c.theirs))
+                         : kMergeCellConflictNoBase.arg(c.y).arg(c.x).arg(Tile(c.ours),
+                                                                          Tile(c.theirs))) +
+               QLatin1Char('\n');
     const qsizetype count = qsizetype(merge.cells.size()) + merge.nameConflict + merge.sizeConflict;
     err += (count == 1 ? kMergeOneConflict.arg(out) : kMergeConflictCount.arg(count).arg(out)) +
            QLatin1Char('\n');

@@ -502,7 +502,8 @@ const QList<Verb>& Verbs() {
          "The result goes to OUT, by default over OURS (git: merge %O %A %B). With conflicts it\n"
          "holds our side of each, every conflict is listed on standard error and the exit\n"
          "status is 1; --ours or --theirs resolve every conflict to that side. Exit status 0\n"
-         "when clean, 2 for wrong usage or a file that can't be read or written.",
+         "when clean, 2 for wrong usage or a file that can't be read or written. An empty BASE\n"
+         "(both sides added the map) makes every difference a conflict.",
          MergeOptions, CheckMerge, RunMerge},
     };
     return verbs;

@@ -22,7 +22,7 @@ enum class MergeResolve { Ours, Theirs };
 struct CellConflict {
     int32_t x = 0;
     int32_t y = 0;
-    int32_t base = 0;
+    int32_t base = 0; // 0 in a merge without base
     int32_t ours = 0;
     int32_t theirs = 0;
 };
@@ -32,9 +32,16 @@ struct MapMerge {
     bool nameConflict = false;
     bool sizeConflict = false;
     std::vector<CellConflict> cells; // row by row, left to right
+    bool withBase = true;
 
     bool clean() const { return !nameConflict && !sizeConflict && cells.empty(); }
 };
 
 MapMerge MergeMaps(const MapDocument& base, const MapDocument& ours, const MapDocument& theirs,
                    MergeResolve resolve = MergeResolve::Ours);
+
+// Two maps with no common version (git's add/add: both sides added the map): as if each had
+// changed everything. What both hold alike is taken and every difference of name, size or
+// cell is a conflict; a cell that only one side has (past the other's size) is that side's.
+MapMerge MergeMapsWithoutBase(const MapDocument& ours, const MapDocument& theirs,
+                              MergeResolve resolve = MergeResolve::Ours);

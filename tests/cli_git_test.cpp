@@ -273,6 +273,20 @@ TEST_F(GitMapsCli, MergeWritesOverOursListsConflictsAndRefusesWhatWouldLoseAMap)
     EXPECT_EQ(merged.name, "Road");
     EXPECT_EQ(std::pair(merged.width, merged.height), std::pair(6, 3));
 
+    // An empty BASE, as git gives when both sides added the map: every difference conflicts.
+    WriteAll("empty.map", "");
+    run = RunCli({"merge", "empty.map", "big.map", "tall.map", "-o", "out.map"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err, "conflict: name: ours \"Road\", theirs \"Cave\"\n"
+                       "conflict: size: ours 6 x 3, theirs 4 x 5\n"
+                       "2 conflicts; \"out.map\" holds our side of each.\n");
+    run = RunCli({"merge", "empty.map", "ours.map", "theirs.map", "-o", "out.map"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err, "conflict: row 0, column 0: ours 14, theirs 00\n"
+                       "conflict: row 1, column 2: ours 15, theirs 1F\n"
+                       "conflict: row 2, column 3: ours 05, theirs 1E\n"
+                       "3 conflicts; \"out.map\" holds our side of each.\n");
+
     // Nothing is written when an input can't be read or the output is BASE or THEIRS.
     const QByteArray before = ReadAll("ours.map");
     struct Refused {
@@ -507,4 +521,28 @@ TEST_F(GitMaps, BranchesPaintingOneCellDifferentlyStopWithTheCellListed) {
     MapDocument expected = village;
     expected.tiles.at(7, 5) = was + 1;
     EXPECT_EQ(merged.tiles.cells, expected.tiles.cells);
+}
+
+TEST_F(GitMaps, BothBranchesAddingAMapMergeWhatTheyHoldAlike) {
+    const int32_t was = village.tiles.at(2, 9);
+    for (const int32_t tile : {was + 1, was + 2}) {
+        const QString branch = tile == was + 1 ? QStringLiteral("ours") : QStringLiteral("theirs");
+        ASSERT_EQ(Git({"checkout", "-q", "-b", branch, "main"}).code, 0);
+        MapDocument cave = village;
+        cave.tiles.at(2, 9) = tile;
+        ASSERT_TRUE(SaveMapFile(QStringLiteral("map/cave.map"), cave));
+        ASSERT_EQ(Git({"add", "map/cave.map"}).code, 0);
+        ASSERT_EQ(Git({"commit", "-q", "-m", branch}).code, 0);
+    }
+    ASSERT_EQ(Git({"checkout", "-q", "ours"}).code, 0);
+    const CliRun merge = Git({"merge", "-m", "Both", "theirs"});
+    EXPECT_NE(merge.code, 0);
+    const QByteArray said = merge.out + merge.err;
+    EXPECT_TRUE(said.contains("conflict: row 9, column 2: ours " + CellText(was + 1) + ", theirs " +
+                              CellText(was + 2) + "\n1 conflict;"))
+        << said.toStdString();
+    EXPECT_EQ(Git({"status", "--porcelain"}).out, "AA map/cave.map\n");
+    MapDocument expected = village;
+    expected.tiles.at(2, 9) = was + 1;
+    EXPECT_EQ(Read(QStringLiteral("map/cave.map")).tiles.cells, expected.tiles.cells);
 }

@@ -34,14 +34,16 @@ MapDocument ToDocument(const Plain& plain) {
 }
 
 // The rule for one value: unchanged on both sides, the base's; changed on one side, that
-// side's; changed alike, that; changed differently, a conflict won by `ours` or not.
+// side's; changed alike, that; changed differently, a conflict won by `ours` or not. Without
+// a base, both sides count as changed.
 template <typename T>
-T Rule(const T& base, const T& ours, const T& theirs, bool takeTheirs, bool& conflict) {
-    const bool ourChange = ours != base;
-    const bool theirChange = theirs != base;
+T Rule(const std::optional<T>& base, const T& ours, const T& theirs, bool takeTheirs,
+       bool& conflict) {
+    const bool ourChange = !base || ours != *base;
+    const bool theirChange = !base || theirs != *base;
     conflict = false;
     if (!ourChange && !theirChange)
-        return base;
+        return *base;
     if (ourChange && !theirChange)
         return ours;
     if (!ourChange && theirChange)
@@ -59,22 +61,34 @@ struct ModelResult {
     std::vector<CellConflict> cells;
 };
 
-ModelResult Model(const Plain& base, const Plain& ours, const Plain& theirs, bool takeTheirs) {
+// The model of the merge; without a base, when `base` is null.
+ModelResult Model(const Plain* base, const Plain& ours, const Plain& theirs, bool takeTheirs) {
     ModelResult r;
-    r.map.name = Rule(base.name, ours.name, theirs.name, takeTheirs, r.nameConflict);
-    const auto size = Rule(std::pair(base.width, base.height), std::pair(ours.width, ours.height),
+    const auto maybe = [base](auto field) {
+        return base ? std::optional(field(*base)) : std::nullopt;
+    };
+    r.map.name = Rule(maybe([](const Plain& p) { return p.name; }), ours.name, theirs.name,
+                      takeTheirs, r.nameConflict);
+    const auto size = Rule(maybe([](const Plain& p) { return std::pair(p.width, p.height); }),
+                           std::pair(ours.width, ours.height),
                            std::pair(theirs.width, theirs.height), takeTheirs, r.sizeConflict);
     r.map.width = size.first;
     r.map.height = size.second;
     for (int32_t y = 0; y < r.map.height; ++y) {
         for (int32_t x = 0; x < r.map.width; ++x) {
+            bool conflict = false;
+            if (!base && !(ours.cell(x, y) && theirs.cell(x, y))) {
+                // Only one side has the cell.
+                r.map.cells.push_back(ours.cell(x, y) ? *ours.cell(x, y) : *theirs.cell(x, y));
+                continue;
+            }
             // What a resize of the base holds here, and what each side holds: a side without
             // this cell did not touch it.
-            const int32_t was = base.cell(x, y).value_or(0);
+            const int32_t was = base ? base->cell(x, y).value_or(0) : 0;
             const int32_t our = ours.cell(x, y).value_or(was);
             const int32_t their = theirs.cell(x, y).value_or(was);
-            bool conflict = false;
-            r.map.cells.push_back(Rule(was, our, their, takeTheirs, conflict));
+            r.map.cells.push_back(
+                Rule(base ? std::optional(was) : std::nullopt, our, their, takeTheirs, conflict));
             if (conflict)
                 r.cells.push_back({x, y, was, our, their});
         }
@@ -122,11 +136,15 @@ Plain RandomBase(std::mt19937& random) {
     return base;
 }
 
-void ExpectMatchesModel(const Plain& base, const Plain& ours, const Plain& theirs,
+// The merge of the three maps, or of ours and theirs without a base when `base` is null.
+void ExpectMatchesModel(const Plain* base, const Plain& ours, const Plain& theirs,
                         bool takeTheirs) {
     const ModelResult want = Model(base, ours, theirs, takeTheirs);
-    const MapMerge got = MergeMaps(ToDocument(base), ToDocument(ours), ToDocument(theirs),
-                                   takeTheirs ? MergeResolve::Theirs : MergeResolve::Ours);
+    const MergeResolve resolve = takeTheirs ? MergeResolve::Theirs : MergeResolve::Ours;
+    const MapMerge got =
+        base ? MergeMaps(ToDocument(*base), ToDocument(ours), ToDocument(theirs), resolve)
+             : MergeMapsWithoutBase(ToDocument(ours), ToDocument(theirs), resolve);
+    EXPECT_EQ(got.withBase, base != nullptr);
     ASSERT_EQ(got.result.name, want.map.name);
     ASSERT_EQ(got.result.width, want.map.width);
     ASSERT_EQ(got.result.height, want.map.height);
@@ -176,8 +194,10 @@ TEST(MapMerge, HandMadeCases) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const bool takeTheirs : {false, true})
-            ExpectMatchesModel(base, c.ours, c.theirs, takeTheirs);
+        for (const bool takeTheirs : {false, true}) {
+            ExpectMatchesModel(&base, c.ours, c.theirs, takeTheirs);
+            ExpectMatchesModel(nullptr, c.ours, c.theirs, takeTheirs);
+        }
     }
     // What the cases above come to, spelled out for the three that show the rules best.
     const MapMerge conflict =
@@ -197,6 +217,16 @@ TEST(MapMerge, HandMadeCases) {
     EXPECT_TRUE(both.sizeConflict);
     EXPECT_EQ(std::pair(both.result.width, both.result.height), std::pair(4, 2));
     EXPECT_EQ(both.result.tiles.at(3, 0), 2);
+    // Without a base every difference is a conflict, and a cell only ours has is ours.
+    const MapMerge added =
+        MergeMapsWithoutBase(ToDocument(cases[5].ours), ToDocument(cases[5].theirs));
+    EXPECT_TRUE(added.sizeConflict);
+    EXPECT_FALSE(added.nameConflict);
+    ASSERT_EQ(added.cells.size(), 2u);
+    EXPECT_EQ(
+        std::tuple(added.cells[0].x, added.cells[0].y, added.cells[0].ours, added.cells[0].theirs),
+        std::tuple(2, 0, 1, 5));
+    EXPECT_EQ(added.result.tiles.at(3, 2), 9);
 }
 
 TEST(MapMerge, RandomEditsAgreeWithTheModel) {
@@ -209,8 +239,10 @@ TEST(MapMerge, RandomEditsAgreeWithTheModel) {
             const Plain base = RandomBase(random);
             const Plain ours = Edit(base, random, resizes, RandomTile);
             const Plain theirs = Edit(base, random, resizes, RandomTile);
-            for (const bool takeTheirs : {false, true})
-                ExpectMatchesModel(base, ours, theirs, takeTheirs);
+            for (const bool takeTheirs : {false, true}) {
+                ExpectMatchesModel(&base, ours, theirs, takeTheirs);
+                ExpectMatchesModel(nullptr, ours, theirs, takeTheirs); // both added the map
+            }
             if (HasFatalFailure())
                 return;
             const MapMerge merge =
