@@ -431,6 +431,8 @@ QString ToolHelp() {
                     .arg(QString::fromLatin1(verb.summary));
     help += QStringLiteral("\nExit status: 0 on success, 1 on a failure (its reason on standard "
                            "error), 2 on wrong usage.\n");
+    help += QStringLiteral("diff and merge exit with 1 when the maps differ or conflict, and with "
+                           "2 when a file can't be read or written.\n");
     return help;
 }
 
