@@ -93,6 +93,7 @@ QString CheckDiff(const QCommandLineParser& parser) {
 }
 
 int RunDiff(const QCommandLineParser& parser, CliOutput& output) {
+    output.outFailedCode = kTrouble;
     const QStringList args = parser.positionalArguments();
     const bool picture = parser.isSet(kPngOption);
     const QString png = parser.value(kPngOption);

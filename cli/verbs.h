@@ -15,6 +15,8 @@ class QCommandLineParser;
 struct CliOutput {
     QString out;
     QString err;
+    // The exit code when standard output can't be written (diff's and merge's is 2).
+    int outFailedCode = 1;
 };
 
 // Exit codes: 0 success, 1 a failure (its message on standard error), 2 wrong usage.

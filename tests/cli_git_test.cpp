@@ -122,6 +122,12 @@ TEST_F(GitMapsCli, DiffTellsSameFromDifferentLikeCmp) {
         else
             EXPECT_TRUE(run.err.contains(c.err)) << run.err.toStdString();
     }
+    // A listing that can't be written is trouble, not a difference.
+    const CliRun full =
+        RunProgram(QStringLiteral("/bin/sh"),
+                   {"-c", "exec \"$0\" diff a.map cells.map >/dev/full", BRINDLE_CLI});
+    EXPECT_EQ(full.code, 2);
+    EXPECT_TRUE(full.err.contains("can't write the output")) << full.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("x.png")));
     EXPECT_EQ(ReadAll("a.map"), MapFileBytes("Town", 6, 4, base));
 }
