@@ -52,8 +52,8 @@ const Project& TheProject() {
     return project;
 }
 
-// Runs brindle-cli with the arguments and waits for it; false unless it exited with 0.
-bool RunCli(const std::vector<std::string>& args) {
+// Runs brindle-cli with the arguments and waits for it; its exit status, or -1.
+int SpawnCli(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     std::string program = BRINDLE_CLI;
     argv.push_back(program.data());
@@ -69,10 +69,15 @@ bool RunCli(const std::vector<std::string>& args) {
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
-        return false;
+        return -1;
     int status = 0;
     waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// False unless brindle-cli exited with 0.
+bool RunCli(const std::vector<std::string>& args) {
+    return SpawnCli(args) == 0;
 }
 
 // A process that only starts and ends: what every verb pays before its work.
@@ -131,8 +136,81 @@ void BM_WritePngOfTheScreenshot_255x255(benchmark::State& state) {
     state.counters["threads"] = PngThreads(layer.width(), layer.height(), threads);
 }
 
+// Maps in git: two edits of the bench map, one painting a block at the top left, the other
+// one at the bottom right (32 x 32 cells each), and one that changes every cell.
+struct GitMaps {
+    GitMaps() {
+        const Project& project = TheProject();
+        MapDocument doc = project.editor.doc;
+        for (int32_t x = 0; x < 32; ++x)
+            for (int32_t y = 0; y < 32; ++y)
+                doc.tiles.at(x, y) = (doc.tiles.at(x, y) + 1) % 32;
+        SaveMapFile(project.path("ours.map"), doc);
+        doc = project.editor.doc;
+        for (int32_t x = 223; x < 255; ++x)
+            for (int32_t y = 223; y < 255; ++y)
+                doc.tiles.at(x, y) = (doc.tiles.at(x, y) + 2) % 32;
+        SaveMapFile(project.path("theirs.map"), doc);
+        for (int32_t& tile : doc.tiles.cells)
+            tile = (tile + 3) % 32;
+        SaveMapFile(project.path("every.map"), doc);
+    }
+    std::string path(const char* name) const { return TheProject().path(name).toStdString(); }
+};
+
+const GitMaps& TheGitMaps() {
+    static const GitMaps maps;
+    return maps;
+}
+
+void RunCliExpecting(benchmark::State& state, const std::vector<std::string>& args, int code) {
+    for (auto _ : state)
+        if (SpawnCli(args) != code)
+            state.SkipWithError("brindle-cli ended with another exit status");
+}
+
+// git's merge driver on two edits that join without conflict (written to a file of its own,
+// so that every run merges the same maps).
+void BM_CliMerge_255x255(benchmark::State& state) {
+    const GitMaps& m = TheGitMaps();
+    RunCliExpecting(state,
+                    {"merge", m.path("bench.map"), m.path("ours.map"), m.path("theirs.map"), "-o",
+                     m.path("merged.map")},
+                    0);
+}
+
+// 1,024 cells changed in 32 runs, and every cell changed (255 runs of 255 cells).
+void BM_CliDiff_255x255(benchmark::State& state) {
+    const GitMaps& m = TheGitMaps();
+    RunCliExpecting(state, {"diff", m.path("bench.map"), m.path("ours.map")}, 1);
+}
+
+void BM_CliDiffEveryCell_255x255(benchmark::State& state) {
+    const GitMaps& m = TheGitMaps();
+    RunCliExpecting(state, {"diff", m.path("bench.map"), m.path("every.map")}, 1);
+}
+
+// Against BM_CliScreenshot_255x255: the same picture, with the changed cells outlined.
+void BM_CliDiffPng_255x255(benchmark::State& state) {
+    const GitMaps& m = TheGitMaps();
+    RunCliExpecting(state,
+                    {"diff", m.path("bench.map"), m.path("ours.map"), "--png", m.path("diff.png"),
+                     "--tileset", m.path("tiles.bmp")},
+                    1);
+}
+
+// git's textconv: the map as rows of text.
+void BM_CliCells_255x255(benchmark::State& state) {
+    RunCliExpecting(state, {"cells", TheGitMaps().path("bench.map")}, 0);
+}
+
 } // namespace
 
+BENCHMARK(BM_CliMerge_255x255)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CliDiff_255x255)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CliDiffEveryCell_255x255)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CliDiffPng_255x255)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CliCells_255x255)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CliVersion)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CliExport_255x255)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CliScreenshot_255x255)->Unit(benchmark::kMillisecond)->UseRealTime();

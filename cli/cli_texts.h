@@ -53,3 +53,32 @@ inline const QString kCheckAttackMissing =
     QStringLiteral("Attack %1 is missing (\"Attacks number = %2\" announces attacks 0 to %3).");
 inline const QString kCheckAttackIncomplete = QStringLiteral("Attack %1 lacks %2.");
 inline const QString kCheckMoreAttacks = QStringLiteral("%1 missing or incomplete.");
+
+// diff, cells and merge: maps in git. Tiles and names are written as the cells text writes
+// them (map/map_cells.h).
+inline const QString kDiffNameLine = QStringLiteral("name: %1 -> %2");
+inline const QString kDiffSizeLine = QStringLiteral("size: %1 x %2 -> %3 x %4");
+inline const QString kDiffCellLine = QStringLiteral("row %1, column %2: %3 -> %4");
+inline const QString kDiffRunLine = QStringLiteral("row %1, columns %2-%3: %4 -> %5");
+inline const QString kDiffCountLine = QStringLiteral("%1 changed in %2");
+inline const QString kOneCell = QStringLiteral("1 cell");
+inline const QString kCells = QStringLiteral("%1 cells");
+inline const QString kOneRun = QStringLiteral("1 run");
+inline const QString kRuns = QStringLiteral("%1 runs");
+inline const QString kMergeNameConflict =
+    QStringLiteral("conflict: name: base %1, ours %2, theirs %3");
+inline const QString kMergeSizeConflict =
+    QStringLiteral("conflict: size: base %1 x %2, ours %3 x %4, theirs %5 x %6");
+inline const QString kMergeCellConflict =
+    QStringLiteral("conflict: row %1, column %2: base %3, ours %4, theirs %5");
+// The same without a common version (an empty BASE: both sides added the map).
+inline const QString kMergeNameConflictNoBase =
+    QStringLiteral("conflict: name: ours %1, theirs %2");
+inline const QString kMergeSizeConflictNoBase =
+    QStringLiteral("conflict: size: ours %1 x %2, theirs %3 x %4");
+inline const QString kMergeCellConflictNoBase =
+    QStringLiteral("conflict: row %1, column %2: ours %3, theirs %4");
+inline const QString kMergeConflictCount =
+    QStringLiteral("%1 conflicts; \"%2\" holds our side of each.");
+inline const QString kMergeOneConflict = QStringLiteral("1 conflict; \"%1\" holds our side of it.");
+inline const QString kOursAndTheirs = QStringLiteral("--ours and --theirs exclude each other");

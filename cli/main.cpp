@@ -4,6 +4,7 @@
 #include "io/regular_file.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -28,7 +29,7 @@ int main(int argc, char** argv) {
     if (!written) {
         std::fprintf(stderr, "brindle-cli: can't write the output: %s\n",
                      std::strerror(writeError != 0 ? writeError : EIO));
-        return code == kCliSuccess ? kCliFailure : code;
+        return std::max(code, output.outFailedCode); // a success is a failure then
     }
     return code;
 }

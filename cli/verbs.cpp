@@ -2,6 +2,7 @@
 
 #include "cli/check.h"
 #include "cli/cli_texts.h"
+#include "cli/git_verbs.h"
 #include "io/file_name.h"
 #include "io/regular_file.h"
 #include "io/safe_file.h"
@@ -430,6 +431,8 @@ QString ToolHelp() {
                     .arg(QString::fromLatin1(verb.summary));
     help += QStringLiteral("\nExit status: 0 on success, 1 on a failure (its reason on standard "
                            "error), 2 on wrong usage.\n");
+    help += QStringLiteral("diff and merge exit with 1 when the maps differ or conflict, and with "
+                           "2 when a file can't be read or written.\n");
     return help;
 }
 
@@ -479,6 +482,31 @@ const QList<Verb>& Verbs() {
          "problem is one line on standard error, FILE: what; nothing is printed when there is\n"
          "none. Exit status 1 when a problem was found. Nothing is written, data.ini included.",
          TilesetOptions, CheckAnyMaps, RunCheck},
+        {"diff", "Show what changed from one map to another, as cmp does.",
+         "A.map B.map [--png OUT.png] [--tileset PATH]",
+         "Prints a change of name or size, then each run of changed cells of one row as\n"
+         "\"row R, columns F-L: old tiles -> new tiles\" and a closing count; cells are compared\n"
+         "where both maps have them. Tiles are written as cells writes them. With --png, also\n"
+         "a picture: B drawn with the tileset, the changed cells outlined in magenta, the cells\n"
+         "B lost hatched. Exit status 0 when the maps are the same, 1 when they differ, 2 for\n"
+         "wrong usage or a file that can't be read or written.",
+         DiffOptions, CheckDiff, RunDiff},
+        {"cells", "Print a map as text, one line a row, for git's textconv.", "MAP",
+         "A line 'name \"NAME\"', a line 'size W x H', then one line a row, 'row Y:' and each\n"
+         "cell's tile in hexadecimal, at least two digits, a negative one with a '-'. In the\n"
+         "name, bytes outside printable ASCII are \\xHH, and '\"' and '\\' are escaped.",
+         CellsOptions, CheckCells, RunCells},
+        {"merge", "Merge two edits of one map, as a git merge driver.",
+         "BASE OURS THEIRS [-o OUT] [--ours | --theirs]",
+         "A cell, the name or the size changed on one side only takes that side's; changed\n"
+         "alike on both, that; changed differently, it is a conflict. A resize on one side keeps\n"
+         "the other side's edits of the cells still inside the map (the top-left corner stays).\n"
+         "The result goes to OUT, by default over OURS (git: merge %O %A %B). With conflicts it\n"
+         "holds our side of each, every conflict is listed on standard error and the exit\n"
+         "status is 1; --ours or --theirs resolve every conflict to that side. Exit status 0\n"
+         "when clean, 2 for wrong usage or a file that can't be read or written. An empty BASE\n"
+         "(both sides added the map) makes every difference a conflict.",
+         MergeOptions, CheckMerge, RunMerge},
     };
     return verbs;
 }
@@ -520,4 +548,30 @@ int RunCli(const QStringList& arguments, CliOutput& output) {
     if (!problem.isEmpty())
         return UsageError(output, problem, VerbUsage(*verb));
     return verb->run(parser, output);
+}
+
+const QCommandLineOption& TilesetCliOption() {
+    return kTilesetOption;
+}
+
+QString TilesetPathOf(const QCommandLineParser& parser) {
+    return TilesetOptionPath(parser);
+}
+
+bool LoadTilesetOf(const QCommandLineParser& parser, Tileset& tileset, CliOutput& output) {
+    return LoadTilesetOption(parser, tileset, output);
+}
+
+bool LoadMapReporting(const QString& path, MapDocument& doc, CliOutput& output) {
+    return Load(path, doc, output);
+}
+
+void ReportFailure(CliOutput& output, const QString& title, const QString& text,
+                   const QString& path, const QString& reason) {
+    Report(output, title, text, {path, reason});
+}
+
+bool RefuseOutputAtAnInput(CliOutput& output, const QString& title, const QString& text,
+                           const QString& out, const QStringList& inputs) {
+    return RefuseOutputAtInput(output, title, text, out, inputs);
 }

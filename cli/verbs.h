@@ -15,6 +15,8 @@ class QCommandLineParser;
 struct CliOutput {
     QString out;
     QString err;
+    // The exit code when standard output can't be written (diff's and merge's is 2).
+    int outFailedCode = 1;
 };
 
 // Exit codes: 0 success, 1 a failure (its message on standard error), 2 wrong usage.
@@ -37,3 +39,19 @@ const Verb* FindVerb(const QString& name);
 // The whole tool on its arguments (the program name first). Touches no file before the
 // usage is checked.
 int RunCli(const QStringList& arguments, CliOutput& output);
+
+// What the verbs of the table share with those in files of their own (git_verbs.cpp).
+// The --tileset option and the tileset it names, or the editor's.
+const QCommandLineOption& TilesetCliOption();
+QString TilesetPathOf(const QCommandLineParser& parser);
+struct Tileset;
+bool LoadTilesetOf(const QCommandLineParser& parser, Tileset& tileset, CliOutput& output);
+// Reads a map, reporting a failure as every verb does; false then.
+struct MapDocument;
+bool LoadMapReporting(const QString& path, MapDocument& doc, CliOutput& output);
+// The failure line "title: text "path": reason".
+void ReportFailure(CliOutput& output, const QString& title, const QString& text,
+                   const QString& path, const QString& reason);
+// Refuses, reporting it, an output that is the same file as one of `inputs`; true then.
+bool RefuseOutputAtAnInput(CliOutput& output, const QString& title, const QString& text,
+                           const QString& out, const QStringList& inputs);

@@ -10,7 +10,7 @@ BRINDLE_RUN_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libpng-dev z
 # libclang-rt-dev are the distribution's default clang and its runtimes (libFuzzer, the
 # sanitizers); the fuzz build finds it as clang++.
 BRINDLE_TEST_PACKAGES=(libgtest-dev libbenchmark-dev python3 make dpkg-dev file
-  desktop-file-utils lintian man-db appstream tiled clang libclang-rt-dev)
+  desktop-file-utils lintian man-db appstream tiled clang libclang-rt-dev git)
 
 # brindle_missing_packages PACKAGE...: prints those of the packages that are not installed.
 brindle_missing_packages() {

@@ -44,7 +44,7 @@ bool WriteScreenshot(const QString& path, const QImage& layer, QString* error) {
 }
 
 bool WriteMapScreenshot(const QString& path, const MapDocument& doc, const Tileset& tileset,
-                        QString* error) {
+                        QString* error, const CellRowOverlay& overlay) {
     if (!LayerSizeFits(doc.width, doc.height))
         return Fail(error, kNoPixelsOrTooLargeReason);
     if (!FitsInAPng(qint64(doc.width) * 8, qint64(doc.height) * 8, error))
@@ -54,21 +54,24 @@ bool WriteMapScreenshot(const QString& path, const MapDocument& doc, const Tiles
     QImage firstBand(doc.width * 8, 8, QImage::Format_RGB32);
     if (firstBand.isNull())
         return Fail(error, kOutOfMemoryReason);
-    const Rgb32Rows rows = [&doc, &tileset, &firstBand]() -> Rgb32RowReader {
+    const Rgb32Rows rows = [&doc, &tileset, &firstBand, &overlay]() -> Rgb32RowReader {
         QImage band = std::exchange(firstBand, QImage());
         if (band.isNull())
             band = QImage(doc.width * 8, 8, QImage::Format_RGB32);
         if (band.isNull())
             return {};
-        return [&doc, &tileset, band, bandRow = int32_t(-1)](int y) mutable -> const QRgb* {
-            if (y / 8 != bandRow) {
-                bandRow = -1;
-                if (!DrawCellRow(doc, tileset, y / 8, band))
-                    return nullptr;
-                bandRow = y / 8;
-            }
-            return reinterpret_cast<const QRgb*>(band.constScanLine(y % 8));
-        };
+        return
+            [&doc, &tileset, &overlay, band, bandRow = int32_t(-1)](int y) mutable -> const QRgb* {
+                if (y / 8 != bandRow) {
+                    bandRow = -1;
+                    if (!DrawCellRow(doc, tileset, y / 8, band))
+                        return nullptr;
+                    if (overlay)
+                        overlay(y / 8, band);
+                    bandRow = y / 8;
+                }
+                return reinterpret_cast<const QRgb*>(band.constScanLine(y % 8));
+            };
     };
     return WriteFileSafely(
         path,

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QString>
+#include <functional>
 
 // Writes LayerImage (the map at 8 pixels per cell) to `path` as PNG, never destroying a
 // previous file on failure and leaving no partial file. On failure returns false with the
@@ -17,5 +18,10 @@ bool WriteScreenshot(const QString& path, const QImage& layer, QString* error = 
 // and encoded one row of cells at a time, so that the whole LayerImage is never made. Fails
 // like WriteScreenshot, and without touching the file when the map is too large for a
 // LayerImage.
+//
+// `overlay`, when given, draws over each row of cells once its tiles are in: it gets the row's
+// number and its band of 8 pixel rows (Format_RGB32). It is called on the encoder's threads,
+// for any row and more than once for some, so it must only read what it shares.
+using CellRowOverlay = std::function<void(int32_t y, QImage& band)>;
 bool WriteMapScreenshot(const QString& path, const MapDocument& doc, const Tileset& tileset,
-                        QString* error = nullptr);
+                        QString* error = nullptr, const CellRowOverlay& overlay = {});

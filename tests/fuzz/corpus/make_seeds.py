@@ -179,3 +179,18 @@ out(t, "latin1.tmx", (head + layer).replace(b'encoding="UTF-8"', b'encoding="ISO
 out(t, "unknown_encoding.tmx", (head + layer).replace(b'encoding="UTF-8"', b'encoding="x-brindle"'))
 out(t, "empty_name.tmx", head.replace(b'value="Caf\xc3\xa9"', b'value=""') + layer)
 out(t, "dtd_after_comment.tmx", b"<!-- <map> -->\n<!DOCTYPE map>\n" + (head + layer)[39:])
+
+# Three maps for the merge, the diff and the cells text: two 16-bit lengths (base, ours),
+# then the base, ours and theirs files one after the other (an empty base: no common version).
+def three(base, ours, theirs):
+    return struct.pack("<HH", len(base), len(ours)) + base + ours + theirs
+
+
+t = "fuzz_map_merge"
+town = map_bytes(b"Town", 4, 3)
+out(t, "clean.bin", three(town, map_bytes(b"Town", 4, 3, lambda i: 9 if i == 0 else i % 7),
+                          map_bytes(b"Town", 4, 3, lambda i: 8 if i == 11 else i % 7)))
+out(t, "conflict.bin", three(town, map_bytes(b"Cave", 4, 3, lambda i: 1),
+                             map_bytes(b"Road", 4, 3, lambda i: 2)))
+out(t, "resized.bin", three(town, map_bytes(b"Town", 6, 2), map_bytes(b"Town", 4, 3, lambda i: -1)))
+out(t, "no_base.bin", three(b"", map_bytes(b"Town", 2, 5), map_bytes(b"Town", 5, 2)))
