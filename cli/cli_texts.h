@@ -53,3 +53,10 @@ inline const QString kCheckAttackMissing =
     QStringLiteral("Attack %1 is missing (\"Attacks number = %2\" announces attacks 0 to %3).");
 inline const QString kCheckAttackIncomplete = QStringLiteral("Attack %1 lacks %2.");
 inline const QString kCheckMoreAttacks = QStringLiteral("%1 missing or incomplete.");
+
+// The tileset and new-project verbs.
+inline const QString kTilesetVerbFailedTitle = QStringLiteral("Tileset error");
+inline const QString kTilesetMakeFailedText = QStringLiteral("Can't make tileset.");
+inline const QString kGridFailedText = QStringLiteral("Can't write tileset grid.");
+inline const QString kNewProjectFailedTitle = QStringLiteral("Project error");
+inline const QString kNewProjectFailedText = QStringLiteral("Can't make project.");
