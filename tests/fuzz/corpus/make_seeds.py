@@ -179,3 +179,13 @@ out(t, "latin1.tmx", (head + layer).replace(b'encoding="UTF-8"', b'encoding="ISO
 out(t, "unknown_encoding.tmx", (head + layer).replace(b'encoding="UTF-8"', b'encoding="x-brindle"'))
 out(t, "empty_name.tmx", head.replace(b'value="Caf\xc3\xa9"', b'value=""') + layer)
 out(t, "dtd_after_comment.tmx", b"<!-- <map> -->\n<!DOCTYPE map>\n" + (head + layer)[39:])
+
+# launcher.conf: as Qt's settings class writes it (escapes, quotes, hex digits after a hex
+# escape), as the launcher writes it, and what no project is.
+t = "fuzz_launcher_conf"
+out(t, "qsettings_escapes.conf", b'[General]\nlast%20project="@ByteArray(/home/x/caf\\xe9 \\"q\\" '
+    b'a\\\\b;c,d=e\\nf\\tg\\x1h 0x9 \\xc3\\xa9 #x [y] @z)"\nplain=@ByteArray(/home/x/game)\n')
+out(t, "qsettings_hex.conf", b"[General]\nlast%20project=@ByteArray(/\\xe9\\x61\\x62\\0\\x62)\n")
+out(t, "written.conf", b'[General]\nlast%20project="@ByteArray(/home/someone/my game)"\n')
+out(t, "beyond_latin1.conf", b'[General]\nlast%20project="@ByteArray(/home/\\x4e00)"\n')
+out(t, "unquoted_comment.conf", b"[General]\nlast%20project=@ByteArray(/a;b)  \n")
