@@ -13,6 +13,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -472,6 +474,47 @@ TEST_F(QtLauncherHostTest, TheFolderDialogStartsWhereAskedAndGivesTheFolderChose
     EXPECT_EQ(shown, path("start"));
     EXPECT_EQ(QFileInfo(QFile::decodeName(chosen)).canonicalFilePath(),
               QFileInfo(path("start/game")).canonicalFilePath());
+}
+
+TEST_F(QtLauncherHostTest, AQuestionGivesTheButtonPressedAndEscapeIsItsLastButton) {
+    QtLauncherHost host("/nonexistent/brindle", path("launcher.conf"));
+    const QStringList buttons = {kMakeProjectButton, kChooseAgainButton, kCancelButton};
+    const struct {
+        const char* press; // a button's text, or empty for Escape
+        int expected;
+    } cases[] = {{"Choose again", 1}, {"Make a project here", 0}, {"", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.press);
+        QString title, text;
+        QStringList shown;
+        std::function<void(int)> answer = [&](int tries) {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                if (tries > 0)
+                    QTimer::singleShot(20, [&, tries] { answer(tries - 1); });
+                return;
+            }
+            title = box->windowTitle();
+            text = box->text();
+            for (QAbstractButton* button : box->buttons())
+                shown << button->text();
+            if (!*c.press) {
+                QTest::keyClick(box, Qt::Key_Escape);
+                return;
+            }
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == QLatin1String(c.press))
+                    button->click();
+        };
+        QTimer::singleShot(0, [&] { answer(200); });
+        EXPECT_EQ(host.Ask(kNotAProjectTitle, QStringLiteral("why"), buttons), c.expected);
+        EXPECT_EQ(title, kNotAProjectTitle);
+        EXPECT_EQ(text, QStringLiteral("why"));
+        shown.sort();
+        QStringList sorted = buttons;
+        sorted.sort();
+        EXPECT_EQ(shown, sorted);
+    }
 }
 
 } // namespace
