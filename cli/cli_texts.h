@@ -82,3 +82,9 @@ inline const QString kMergeConflictCount =
     QStringLiteral("%1 conflicts; \"%2\" holds our side of each.");
 inline const QString kMergeOneConflict = QStringLiteral("1 conflict; \"%1\" holds our side of it.");
 inline const QString kOursAndTheirs = QStringLiteral("--ours and --theirs exclude each other");
+// The tileset and new-project verbs.
+inline const QString kTilesetVerbFailedTitle = QStringLiteral("Tileset error");
+inline const QString kTilesetMakeFailedText = QStringLiteral("Can't make tileset.");
+inline const QString kGridFailedText = QStringLiteral("Can't write tileset grid.");
+inline const QString kNewProjectFailedTitle = QStringLiteral("Project error");
+inline const QString kNewProjectFailedText = QStringLiteral("Can't make project.");

@@ -3,6 +3,7 @@
 #include "cli/check.h"
 #include "cli/cli_texts.h"
 #include "cli/git_verbs.h"
+#include "cli/tileset_verbs.h"
 #include "io/file_name.h"
 #include "io/regular_file.h"
 #include "io/safe_file.h"
@@ -507,6 +508,22 @@ const QList<Verb>& Verbs() {
          "when clean, 2 for wrong usage or a file that can't be read or written. An empty BASE\n"
          "(both sides added the map) makes every difference a conflict.",
          MergeOptions, CheckMerge, RunMerge},
+        {"tileset", "Cut a grid image into the one-column tileset, or lay a tileset out as a grid.",
+         "IMAGE OUT.bmp | --columns N TILESET OUT.png",
+         "IMAGE is any image Qt reads (PNG, BMP, GIF, ...) whose width and height are multiples\n"
+         "of 8: its 8 x 8 tiles, left to right, then top to bottom, become tiles 0, 1, 2, ... of\n"
+         "OUT.bmp, 8 pixels wide, 24 bits a pixel, or 32 with alpha when a pixel is not fully\n"
+         "opaque. Fully transparent tiles at the grid's end are left out. OUT.bmp is replaced\n"
+         "only by a whole new file, so an editor watching it reloads it once. With --columns,\n"
+         "the tiles of TILESET go N to a row into OUT.png; the cells past the last tile are\n"
+         "fully transparent.",
+         TilesetVerbOptions, CheckTilesetVerb, RunTilesetVerb},
+        {"new-project", "Make a project folder: tiles/tiles.bmp, map/ and data.ini.",
+         "DIR [--tileset IMAGE]",
+         "DIR is made when missing. The tileset is cut from IMAGE as the tileset verb does, or\n"
+         "is the sample's; data.ini gets its default lines. A DIR that already holds\n"
+         "tiles/tiles.bmp or data.ini is refused, and nothing is written.",
+         NewProjectOptions, CheckNewProject, RunNewProject},
     };
     return verbs;
 }

@@ -55,13 +55,23 @@ foreach(size 16 24 32 48)
 endforeach()
 install(FILES ${BRINDLE_PACKAGING_OUT}/brindle.1.gz ${BRINDLE_PACKAGING_OUT}/brindle-cli.1.gz
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES README.md ${BRINDLE_PACKAGING_DIR}/copyright ${BRINDLE_PACKAGING_OUT}/changelog.gz
-  DESTINATION ${BRINDLE_DOC_DIR})
+# The README as installed: its links lead to what is installed beside it, the licence to the
+# copyright file, which holds its text.
+file(READ ${CMAKE_CURRENT_SOURCE_DIR}/README.md BRINDLE_README)
+string(REPLACE "](LICENSE)" "](copyright)" BRINDLE_README "${BRINDLE_README}")
+file(WRITE ${BRINDLE_PACKAGING_OUT}/README.md "${BRINDLE_README}")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/README.md)
+install(FILES ${BRINDLE_PACKAGING_OUT}/README.md ${BRINDLE_PACKAGING_DIR}/copyright
+  ${BRINDLE_PACKAGING_OUT}/changelog.gz DESTINATION ${BRINDLE_DOC_DIR})
+install(FILES docs/screenshot.png docs/design.md docs/performance.md
+  DESTINATION ${BRINDLE_DOC_DIR}/docs)
 install(FILES ${BRINDLE_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 # The sample project: only what the editor reads. The art sources feed tools/make_art.py,
 # which is not installed.
 install(FILES example/ding.wav example/data.ini DESTINATION ${BRINDLE_EXAMPLE_DIR})
 install(FILES example/tiles/tiles.bmp DESTINATION ${BRINDLE_EXAMPLE_DIR}/tiles)
+# The list of the sample's tiles, where the README names it.
+install(FILES example/tiles/art/README.md DESTINATION ${BRINDLE_EXAMPLE_DIR}/tiles/art)
 install(FILES example/map/village.map DESTINATION ${BRINDLE_EXAMPLE_DIR}/map)
 # The desktop entry names the launcher by its absolute path, known only at install time.
 install(CODE "set(BRINDLE_DESKTOP_IN \"${BRINDLE_PACKAGING_DIR}/brindle.desktop.in\")

@@ -3,24 +3,44 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
-// brindle-launcher [MAP]: how the desktop menu and file managers start the editor. The editor
-// finds its tileset, tiles/tiles.bmp, and its data.ini in its working directory, so it is
-// only ever started in a project folder, one that holds tiles/tiles.bmp:
+// brindle-launcher [MAP | --choose]: how the desktop menu and file managers start the editor.
+// The editor finds its tileset, tiles/tiles.bmp, and its data.ini in its working directory, so
+// it is only ever started in a project folder, one that holds tiles/tiles.bmp:
 // - a map PROJECT/map/NAME.map starts the editor in PROJECT with the map's absolute path;
-// - without a map, or with one outside a project, the user chooses the project folder in a
-//   folder dialog that starts in the project chosen last; a folder without a tileset is
-//   refused with a message and the dialog comes again; a cancelled dialog ends the launcher
-//   quietly, and the map, if any, is opened in the project chosen.
+// - without arguments, the editor starts at once in the project started last, while that
+//   folder still holds its tileset;
+// - otherwise (--choose, no project remembered or it is gone, a map outside a project) the
+//   user chooses the project folder in a folder dialog that starts in the project chosen
+//   last. A folder without a tileset is not a project: the message that says so offers to
+//   make one there (tiles/tiles.bmp from an image the user picks, or the sample's tiles;
+//   map/ and data.ini, an existing data.ini kept), to choose again, or to cancel. A cancel
+//   ends the launcher quietly; the map, if any, is opened in the project chosen or made.
 // Paths are bytes as the system holds them, so a name that is not UTF-8 reaches the editor
 // unchanged.
 
 inline const QString kChooseProjectTitle = QStringLiteral("Choose a Brindle project folder");
 inline const QString kNotAProjectTitle = QStringLiteral("Not a Brindle project");
 inline const QString kStartFailedTitle = QStringLiteral("Can't start Brindle");
+inline const QString kChooseOption = QStringLiteral("--choose");
+
+// The buttons of the not-a-project message, in this order.
+inline const QString kMakeProjectButton = QStringLiteral("Make a project here");
+inline const QString kChooseAgainButton = QStringLiteral("Choose again");
+inline const QString kCancelButton = QStringLiteral("Cancel");
+
+// The question of where a new project's tiles come from, its buttons in this order.
+inline const QString kNewProjectTitle = QStringLiteral("New Brindle project");
+inline const QString kPickImageButton = QStringLiteral("Pick an image...");
+inline const QString kSampleTilesButton = QStringLiteral("Use the sample's tiles");
+inline const QString kChooseImageTitle = QStringLiteral("Choose the image of the tiles");
+inline const QString kMakeProjectFailedTitle = QStringLiteral("Can't make the project");
 
 // "FOLDER" holds no tiles/tiles.bmp...: why a folder chosen was refused.
 QString NotAProjectText(const QByteArray& folder);
+// Where the tiles of a project made in `folder` come from.
+QString NewProjectTilesText(const QByteArray& folder);
 
 // What the launcher asks of the desktop and the system, so that tests can script it.
 class LauncherHost {
@@ -31,6 +51,12 @@ class LauncherHost {
     virtual QByteArray ChooseProjectFolder(const QByteArray& start) = 0;
     // A message box with a single OK button.
     virtual void ShowMessage(const QString& title, const QString& text) = 0;
+    // A message box with these buttons, the last one the Cancel that Escape and the close box
+    // mean: the index of the button pressed.
+    virtual int Ask(const QString& title, const QString& text, const QStringList& buttons) = 0;
+    // The file dialog titled kChooseImageTitle for an image, starting in `start`: the file
+    // chosen, or empty when the user cancelled.
+    virtual QByteArray ChooseImage(const QByteArray& start) = 0;
     // The project folder remembered last (an absolute path), or empty.
     virtual QByteArray RecallProject() = 0;
     virtual void RememberProject(const QByteArray& folder) = 0;

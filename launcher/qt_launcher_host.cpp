@@ -1,10 +1,13 @@
 #include "launcher/qt_launcher_host.h"
 
+#include "launcher/remembered_project.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QImageReader>
 #include <QMessageBox>
-#include <QSettings>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <cerrno>
 #include <cstdlib>
@@ -15,8 +18,6 @@
 #include <vector>
 
 namespace {
-
-const QString kProjectKey = QStringLiteral("last project");
 
 // Descriptors the launcher holds (its display connection among them) end with it, instead
 // of being handed to the editor.
@@ -62,14 +63,37 @@ void QtLauncherHost::ShowMessage(const QString& title, const QString& text) {
     box.exec();
 }
 
+int QtLauncherHost::Ask(const QString& title, const QString& text, const QStringList& buttons) {
+    EnsureApplication();
+    QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::NoButton);
+    QList<QAbstractButton*> added;
+    for (qsizetype i = 0; i < buttons.size(); ++i)
+        added << box.addButton(buttons[i], i + 1 == buttons.size() ? QMessageBox::RejectRole
+                                                                   : QMessageBox::AcceptRole);
+    box.setDefaultButton(qobject_cast<QPushButton*>(added.value(0)));
+    box.setEscapeButton(added.value(buttons.size() - 1));
+    box.exec();
+    const qsizetype index = added.indexOf(box.clickedButton());
+    return int(index < 0 ? buttons.size() - 1 : index);
+}
+
+QByteArray QtLauncherHost::ChooseImage(const QByteArray& start) {
+    EnsureApplication();
+    QStringList patterns;
+    for (const QByteArray& format : QImageReader::supportedImageFormats())
+        patterns << QStringLiteral("*.") + QString::fromLatin1(format);
+    const QString filter = QStringLiteral("Images (%1);;All files (*)").arg(patterns.join(' '));
+    return QFile::encodeName(
+        QFileDialog::getOpenFileName(nullptr, kChooseImageTitle, QFile::decodeName(start), filter));
+}
+
 QByteArray QtLauncherHost::RecallProject() {
-    return QSettings(settingsFile_, QSettings::IniFormat).value(kProjectKey).toByteArray();
+    return ReadRememberedProject(settingsFile_);
 }
 
 void QtLauncherHost::RememberProject(const QByteArray& folder) {
-    QSettings settings(settingsFile_, QSettings::IniFormat);
-    settings.setValue(kProjectKey, folder);
-    settings.sync();
+    // Not remembered is no reason not to start: the next start asks again.
+    WriteRememberedProject(settingsFile_, folder);
 }
 
 bool QtLauncherHost::StartEditor(const QByteArray& folder, const QList<QByteArray>& arguments,

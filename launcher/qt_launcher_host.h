@@ -5,10 +5,10 @@
 #include <QApplication>
 #include <memory>
 
-// The launcher on the desktop: Qt's folder dialog and message box, the remembered project in
-// the launcher's own settings file, and the editor started in place of the launcher. The
-// application object is made only when a dialog is shown, so a map opened in a project
-// starts the editor at once.
+// The launcher on the desktop: Qt's folder and file dialogs and message boxes, the remembered
+// project in the launcher's own settings file (launcher/remembered_project.h), and the editor
+// started in place of the launcher. The application object is made only when a dialog is shown, so
+// a map opened in a project starts the editor at once.
 class QtLauncherHost : public LauncherHost {
   public:
     // `editor` is the editor's program file; `settingsFile` holds the remembered project.
@@ -17,6 +17,9 @@ class QtLauncherHost : public LauncherHost {
 
     QByteArray ChooseProjectFolder(const QByteArray& start) override;
     void ShowMessage(const QString& title, const QString& text) override;
+    int Ask(const QString& title, const QString& text, const QStringList& buttons) override;
+    // Offers the images Qt reads (PNG, BMP, GIF, ...), and any file.
+    QByteArray ChooseImage(const QByteArray& start) override;
     QByteArray RecallProject() override;
     void RememberProject(const QByteArray& folder) override;
     // Replaces the launcher's process by the editor's (execv), so every byte of the

@@ -35,6 +35,7 @@ check_desktop_entry "$tmp/root/usr/share/applications/brindle.desktop" \
     /usr/libexec/brindle/brindle-launcher
 check_metainfo "$tmp/root/usr/share"
 check_licence "$tmp/root/usr/share"/doc/brindle
+check_readme_links "$tmp/root/usr/share"/doc/brindle
 check_manuals "$tmp/root/usr/share/man"
 check_programs "$tmp/root/usr"
 

@@ -36,12 +36,17 @@ check_icons() {
     done
 }
 
-# check_desktop_entry FILE LAUNCHER: the entry starts LAUNCHER with the opened file, and
-# desktop-file-validate finds nothing wrong in it when it is there.
+# check_desktop_entry FILE LAUNCHER: the entry starts LAUNCHER with the opened file, its action
+# "Choose a project…" starts it with --choose, and desktop-file-validate finds nothing wrong in
+# it when it is there.
 check_desktop_entry() {
     local exec
     exec=$(grep '^Exec=' "$1")
-    [ "$exec" = "Exec=\"$2\" %f" ] || fail "the desktop entry has $exec, not Exec=\"$2\" %f"
+    [ "$exec" = "Exec=\"$2\" %f"$'\n'"Exec=\"$2\" --choose" ] ||
+        fail "the desktop entry has $exec, not Exec=\"$2\" %f, then Exec=\"$2\" --choose"
+    grep -qx 'Actions=choose;' "$1" || fail "the desktop entry has no action choose"
+    sed -n '/^\[Desktop Action choose\]$/,$p' "$1" | grep -qx 'Name=Choose a project…' ||
+        fail "the action choose is not named Choose a project…"
     if command -v desktop-file-validate >/dev/null; then
         # Errors and warnings fail; hints are shown.
         local report
@@ -128,4 +133,21 @@ check_licence() {
     [ -n "$text" ] && [ "$text" = "$licence" ] ||
         fail "the copyright file's MIT text differs from LICENSE"
     grep -q '^MIT License$' "$BRINDLE_LICENSE" || fail "LICENSE is not the MIT licence"
+}
+
+# check_readme_links DOCDIR: every link of the installed README (and of the documents it links
+# to) that is no web address leads to a file installed beside it.
+check_readme_links() {
+    local doc target file count=0
+    for doc in "$1/README.md" "$1"/docs/*.md; do
+        [ -f "$doc" ] || fail "$doc is not installed"
+        while IFS= read -r target; do
+            target=${target%%#*}
+            [ -n "$target" ] || continue
+            file=$(dirname "$doc")/$target
+            [ -e "$file" ] || fail "$(basename "$doc") links to $target, which is not installed"
+            count=$((count + 1))
+        done < <(grep -o '](\([^)]*\))' "$doc" | sed 's/^](\(.*\))$/\1/' | grep -v '^[a-z]*:')
+    done
+    [ "$count" -gt 0 ] || fail "the installed README links to nothing installed"
 }

@@ -19,6 +19,7 @@ check_desktop_entry "$prefix/share/applications/brindle.desktop" \
     "$prefix/libexec/brindle/brindle-launcher"
 check_metainfo "$prefix/share"
 check_licence "$prefix/share"/doc/brindle
+check_readme_links "$prefix/share"/doc/brindle
 check_manuals "$prefix/share/man"
 check_programs "$prefix"
 echo "install into a temporary prefix: ok"

@@ -3,7 +3,9 @@
 // scripted and recorded here.
 #include "launcher/launcher.h"
 #include "launcher/qt_launcher_host.h"
+#include "launcher/remembered_project.h"
 #include "tests/test_support.h"
+#include "view/tileset.h"
 
 #include <QApplication>
 #include <QDir>
@@ -11,11 +13,15 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <deque>
 #include <fcntl.h>
 #include <functional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -47,6 +53,30 @@ class ScriptedHost : public LauncherHost {
     }
     void ShowMessage(const QString& title, const QString& text) override {
         messages << title + QStringLiteral(": ") + text;
+    }
+    // The buttons pressed in the questions, in order; none left presses the last (Cancel).
+    std::deque<QString> presses;
+    QStringList questions; // "title: text"
+    int Ask(const QString& title, const QString& text, const QStringList& buttons) override {
+        questions << title + QStringLiteral(": ") + text;
+        if (presses.empty())
+            return int(buttons.size() - 1);
+        const QString press = presses.front();
+        presses.pop_front();
+        const qsizetype index = buttons.indexOf(press);
+        EXPECT_GE(index, 0) << press.toStdString() << " is not offered";
+        return int(index < 0 ? buttons.size() - 1 : index);
+    }
+    // The images picked, in order; an empty one cancels the file dialog.
+    std::deque<QByteArray> images;
+    QList<QByteArray> imageStarts;
+    QByteArray ChooseImage(const QByteArray& start) override {
+        imageStarts << start;
+        if (images.empty())
+            return QByteArray();
+        QByteArray image = images.front();
+        images.pop_front();
+        return image;
     }
     QByteArray RecallProject() override { return remembered; }
     void RememberProject(const QByteArray& folder) override {
@@ -97,9 +127,9 @@ TEST_F(LauncherTest, AChosenProjectStartsTheEditorThereAndIsRemembered) {
     EXPECT_EQ(host.rememberedSince, QList<QByteArray>{project});
     EXPECT_TRUE(host.messages.isEmpty());
 
-    // The next start offers it: the dialog starts in the project chosen last.
+    // Choosing another starts in the project chosen last.
     host.answers = {other};
-    EXPECT_EQ(Launch({QByteArray()}), 0); // an empty name from a file manager is no map
+    EXPECT_EQ(Launch({"--choose"}), 0);
     EXPECT_EQ(host.dialogStarts.last(), project);
     EXPECT_EQ(host.started.last().folder, other);
     EXPECT_EQ(host.remembered, other);
@@ -107,7 +137,7 @@ TEST_F(LauncherTest, AChosenProjectStartsTheEditorThereAndIsRemembered) {
 
 TEST_F(LauncherTest, ACancelledChoiceEndsQuietly) {
     host.remembered = project;
-    EXPECT_EQ(Launch(), 0);
+    EXPECT_EQ(Launch({"--choose"}), 0);
     EXPECT_EQ(host.dialogStarts, QList<QByteArray>{project});
     EXPECT_TRUE(host.started.isEmpty());
     EXPECT_TRUE(host.messages.isEmpty());
@@ -125,24 +155,139 @@ TEST_F(LauncherTest, AFolderWithoutATilesetIsRefusedAndTheChoiceOfferedAgain) {
     ASSERT_TRUE(QDir().mkpath("odd/tiles/tiles.bmp"));
     const QByteArray plain = root + "/plain", odd = root + "/odd";
     host.answers = {plain, odd, project};
+    host.presses = {kChooseAgainButton, kChooseAgainButton};
     EXPECT_EQ(Launch(), 0);
     EXPECT_EQ(host.dialogStarts, (QList<QByteArray>{home, plain, odd}))
         << "offered again where the user was";
-    EXPECT_EQ(host.messages, (QStringList{kNotAProjectTitle + ": " + NotAProjectText(plain),
-                                          kNotAProjectTitle + ": " + NotAProjectText(odd)}));
+    EXPECT_EQ(host.questions, (QStringList{kNotAProjectTitle + ": " + NotAProjectText(plain),
+                                           kNotAProjectTitle + ": " + NotAProjectText(odd)}));
     EXPECT_EQ(NotAProjectText(plain),
               "\"" + QFile::decodeName(plain) +
-                  "\" holds no tiles/tiles.bmp, so it is not the folder of a project. Choose the "
-                  "folder that holds tiles/ and map/.");
+                  "\" holds no tiles/tiles.bmp, so it is not the folder of a project. Make a "
+                  "project here, or choose the folder that holds tiles/ and map/.");
     ASSERT_EQ(host.started.size(), 1);
     EXPECT_EQ(host.started[0].folder, project);
     EXPECT_EQ(host.rememberedSince, QList<QByteArray>{project});
 
-    // Refused, then cancelled: the editor never starts outside a project.
-    host.answers = {plain};
+    // Refused, then cancelled, in the message or in the dialog: the editor never starts
+    // outside a project, and nothing is made.
+    for (const bool inTheMessage : {true, false}) {
+        host.answers = {plain};
+        host.presses = {inTheMessage ? kCancelButton : kChooseAgainButton};
+        EXPECT_EQ(Launch({"--choose"}), 0);
+        EXPECT_EQ(host.started.size(), 1);
+        EXPECT_EQ(QDir(QStringLiteral("plain")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                  QStringList{QStringLiteral("map")});
+    }
+}
+
+TEST_F(LauncherTest, TheLastProjectStartsAtOnceWhileItHoldsItsTileset) {
+    host.remembered = project;
     EXPECT_EQ(Launch(), 0);
-    EXPECT_EQ(host.started.size(), 1);
+    EXPECT_EQ(Launch({QByteArray()}), 0); // an empty name from a file manager is no map
+    EXPECT_TRUE(host.dialogStarts.isEmpty());
+    EXPECT_TRUE(host.questions.isEmpty());
+    ASSERT_EQ(host.started.size(), 2);
+    EXPECT_EQ(host.started[1].folder, project);
+    EXPECT_TRUE(host.started[1].arguments.isEmpty());
+
+    // Its tileset gone: the dialog asks, starting there; the folder gone: at home.
+    ASSERT_TRUE(QFile::remove("game/tiles/tiles.bmp"));
+    host.answers = {other};
+    EXPECT_EQ(Launch(), 0);
+    EXPECT_EQ(host.dialogStarts, QList<QByteArray>{project});
+    EXPECT_EQ(host.started.last().folder, other);
+    host.remembered = root + "/gone";
+    EXPECT_EQ(Launch(), 0);
+    EXPECT_EQ(host.dialogStarts.last(), home);
+    EXPECT_EQ(host.started.size(), 3) << "the dialog cancelled";
+}
+
+TEST_F(LauncherTest, MakeAProjectHereWithTheSampleTilesStartsTheEditorInIt) {
+    const QByteArray fresh = root + "/my game";
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("my game")));
+    host.answers = {fresh};
+    // The image dialog cancelled asks again; then the sample's tiles.
+    host.presses = {kMakeProjectButton, kPickImageButton, kSampleTilesButton};
+    EXPECT_EQ(Launch(), 0);
+    EXPECT_EQ(host.questions, (QStringList{kNotAProjectTitle + ": " + NotAProjectText(fresh),
+                                           kNewProjectTitle + ": " + NewProjectTilesText(fresh),
+                                           kNewProjectTitle + ": " + NewProjectTilesText(fresh)}));
+    EXPECT_EQ(host.imageStarts, QList<QByteArray>{fresh});
+    EXPECT_TRUE(host.messages.isEmpty()) << host.messages.join('\n').toStdString();
+    ASSERT_EQ(host.started.size(), 1);
+    EXPECT_EQ(host.started[0].folder, fresh);
+    EXPECT_EQ(host.remembered, fresh);
+    EXPECT_EQ(ReadAll("my game/tiles/tiles.bmp"),
+              ReadAll(QStringLiteral(BRINDLE_SOURCE_DIR "/example/tiles/tiles.bmp")));
+    EXPECT_TRUE(QFileInfo(QStringLiteral("my game/map")).isDir());
+    EXPECT_EQ(ReadAll("my game/data.ini"),
+              "[Project]\r\n; Project settings\r\nNew game map = \r\nNew game X = 0\r\n"
+              "New game Y = 0\r\nNew game offset X = 0\r\nNew game offset Y = 0\r\n"
+              "New game direction = 0\r\n[Attacks]\r\nAttacks number = 0\r\n; Attacks list\r\n");
+    // The next start goes there at once.
+    EXPECT_EQ(Launch(), 0);
+    EXPECT_EQ(host.started.size(), 2);
+    EXPECT_EQ(host.started[1].folder, fresh);
+}
+
+TEST_F(LauncherTest, AProjectMadeFromAPickedImageKeepsTheDataIniThere) {
+    // plain/ holds map/ and a data.ini of its own; the image is a 16 x 8 grid of two tiles.
+    WriteAll("plain/data.ini", "[Project]\nNew game X = 4\n");
+    QImage grid(16, 8, QImage::Format_RGB32);
+    grid.fill(Qt::red);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 8; x < 16; ++x)
+            grid.setPixel(x, y, qRgb(0, 0, 255));
+    ASSERT_TRUE(grid.save("grid.png"));
+    WriteAll("odd.png", "not an image");
+    const QByteArray plain = root + "/plain";
+    host.answers = {plain};
+    host.presses = {kMakeProjectButton, kPickImageButton, kPickImageButton};
+    host.images = {root + "/odd.png", root + "/grid.png"};
+    // A map outside a project is opened in the project made.
+    WriteAll("loose.map", "");
+    EXPECT_EQ(Launch({"loose.map"}), 0);
+    ASSERT_EQ(host.messages.size(), 1) << "the image that is none";
+    EXPECT_TRUE(host.messages[0].startsWith(kMakeProjectFailedTitle +
+                                            ": Brindle can't make a "
+                                            "project in \"" +
+                                            QFile::decodeName(plain) + "\": "))
+        << host.messages[0].toStdString();
+    ASSERT_EQ(host.started.size(), 1);
+    EXPECT_EQ(host.started[0].folder, plain);
+    EXPECT_EQ(host.started[0].arguments, QList<QByteArray>{root + "/loose.map"});
+    EXPECT_EQ(ReadAll("plain/data.ini"), "[Project]\nNew game X = 4\n");
+    Tileset tileset;
+    ASSERT_TRUE(LoadTileset(QStringLiteral("plain/tiles/tiles.bmp"), tileset));
+    ASSERT_EQ(tileset.image.size(), QSize(8, 16));
+    EXPECT_EQ(tileset.image.pixel(3, 3), qRgb(255, 0, 0));
+    EXPECT_EQ(tileset.image.pixel(3, 11), qRgb(0, 0, 255));
+}
+
+TEST_F(LauncherTest, CancelAtTheTilesMakesNothing) {
+    const QByteArray plain = root + "/plain";
+    host.answers = {plain};
+    host.presses = {kMakeProjectButton, kCancelButton};
+    EXPECT_EQ(Launch(), 0);
+    EXPECT_TRUE(host.started.isEmpty());
+    EXPECT_FALSE(QFile::exists("plain/tiles"));
     EXPECT_FALSE(QFile::exists("plain/data.ini"));
+}
+
+TEST_F(LauncherTest, AFolderWhereNoProjectCanBeMadeIsShownAndTheChoiceOfferedAgain) {
+    // tiles is a file: no tiles/ folder can be made there.
+    WriteAll("plain/tiles", "x");
+    const QByteArray plain = root + "/plain";
+    host.answers = {plain};
+    host.presses = {kMakeProjectButton, kSampleTilesButton};
+    EXPECT_EQ(Launch(), 0);
+    EXPECT_EQ(host.dialogStarts, (QList<QByteArray>{home, plain}));
+    ASSERT_EQ(host.messages.size(), 1);
+    EXPECT_TRUE(host.messages[0].contains("is there and is not a folder"))
+        << host.messages[0].toStdString();
+    EXPECT_TRUE(host.started.isEmpty());
+    EXPECT_EQ(ReadAll("plain/tiles"), "x");
 }
 
 TEST_F(LauncherTest, AMapInAProjectStartsTheEditorThereWithoutAQuestion) {
@@ -212,9 +357,89 @@ TEST_F(QtLauncherHostTest, TheProjectIsRememberedInTheLaunchersOwnSettingsFile) 
     QtLauncherHost again("/nonexistent/brindle", settings);
     EXPECT_EQ(again.RecallProject(), folder);
 
+    // The file as Qt's settings class reads and writes it, so that earlier launchers and this
+    // one read each other's: names with quotes, backslashes, the INI's own marks, control
+    // bytes, bytes that are not UTF-8 and hex digits after them.
+    const QList<QByteArray> folders = {folder,
+                                       "/a\"b\\c;d,e=f [g] #h",
+                                       "/tab\there\nnewline",
+                                       "/\xe9"
+                                       "abc\x01"
+                                       "f9",
+                                       "/  blanks  ",
+                                       "/plain"};
+    for (const QByteArray& name : folders) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(WriteRememberedProject(settings, name));
+        EXPECT_EQ(QSettings(settings, QSettings::IniFormat).value("last project").toByteArray(),
+                  name);
+        EXPECT_EQ(ReadRememberedProject(settings), name);
+        QFile::remove(settings);
+        QSettings(settings, QSettings::IniFormat).setValue("last project", name);
+        EXPECT_EQ(ReadRememberedProject(settings), name) << ReadAll(settings).toStdString();
+    }
+
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(path("xdg")));
     EXPECT_EQ(LauncherSettingsPath(), path("xdg/brindle/launcher.conf"));
     qunsetenv("XDG_CONFIG_HOME");
+}
+
+// The peak of this process's resident memory since the last reset, in KiB.
+long PeakResidentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+TEST_F(QtLauncherHostTest, ALauncherConfThatIsNoSmallRegularFileIsNoRememberedProject) {
+    const QString settings = path("launcher.conf");
+    QtLauncherHost host("/nonexistent/brindle", settings);
+    // A FIFO without a writer: never waited on (the test would hang).
+    ASSERT_EQ(::mkfifo(QFile::encodeName(settings).constData(), 0600), 0);
+    EXPECT_EQ(host.RecallProject(), QByteArray());
+    // Nor is it written into: remembering fails quietly and leaves it a FIFO.
+    host.RememberProject("/home/someone/game");
+    EXPECT_TRUE(QFileInfo(settings).isFile() == false && QFileInfo::exists(settings));
+    ASSERT_TRUE(QFile::remove(settings));
+
+    // A folder.
+    ASSERT_TRUE(QDir().mkpath(settings));
+    EXPECT_EQ(host.RecallProject(), QByteArray());
+    ASSERT_TRUE(QDir(settings).removeRecursively());
+
+    // 500 MiB (sparse), a valid setting at its start: too large, and never read whole.
+    const QByteArray valid = RememberedProjectContents("/home/someone/game");
+    WriteAll(settings, valid);
+    EXPECT_EQ(host.RecallProject(), QByteArray("/home/someone/game"));
+    ASSERT_TRUE(QFile::resize(settings, qint64(500) * 1024 * 1024));
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    const bool peakReset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+    clear.close();
+    const long before = PeakResidentKiB();
+    EXPECT_EQ(host.RecallProject(), QByteArray());
+    if (peakReset && before > 0) {
+        EXPECT_LT(PeakResidentKiB() - before, 16 * 1024) << "KiB more at the peak";
+    }
+    // The largest file read is still read.
+    WriteAll(settings, valid + QByteArray(kRememberedProjectMaxBytes - valid.size(), '\n'));
+    EXPECT_EQ(host.RecallProject(), QByteArray("/home/someone/game"));
+    WriteAll(settings, valid + QByteArray(kRememberedProjectMaxBytes + 1 - valid.size(), '\n'));
+    EXPECT_EQ(host.RecallProject(), QByteArray());
+
+    // What is not an absolute folder, or not the form written.
+    for (const QByteArray& contents :
+         {QByteArray("[General]\nlast%20project=@ByteArray(relative/game)\n"),
+          QByteArray("[General]\nlast%20project=/home/plain/string\n"),
+          QByteArray("[Other]\nlast%20project=@ByteArray(/home/game)\n"),
+          QByteArray("[General]\nlast%20project=\"@ByteArray(/home/\\x4e00)\"\n"),
+          QByteArray("\xff\xfe\x00garbage")}) {
+        WriteAll(settings, contents);
+        EXPECT_EQ(host.RecallProject(), QByteArray()) << contents.toStdString();
+    }
 }
 
 TEST_F(QtLauncherHostTest, TheFolderDialogStartsWhereAskedAndGivesTheFolderChosen) {
@@ -249,6 +474,47 @@ TEST_F(QtLauncherHostTest, TheFolderDialogStartsWhereAskedAndGivesTheFolderChose
     EXPECT_EQ(shown, path("start"));
     EXPECT_EQ(QFileInfo(QFile::decodeName(chosen)).canonicalFilePath(),
               QFileInfo(path("start/game")).canonicalFilePath());
+}
+
+TEST_F(QtLauncherHostTest, AQuestionGivesTheButtonPressedAndEscapeIsItsLastButton) {
+    QtLauncherHost host("/nonexistent/brindle", path("launcher.conf"));
+    const QStringList buttons = {kMakeProjectButton, kChooseAgainButton, kCancelButton};
+    const struct {
+        const char* press; // a button's text, or empty for Escape
+        int expected;
+    } cases[] = {{"Choose again", 1}, {"Make a project here", 0}, {"", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.press);
+        QString title, text;
+        QStringList shown;
+        std::function<void(int)> answer = [&](int tries) {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) {
+                if (tries > 0)
+                    QTimer::singleShot(20, [&, tries] { answer(tries - 1); });
+                return;
+            }
+            title = box->windowTitle();
+            text = box->text();
+            for (QAbstractButton* button : box->buttons())
+                shown << button->text();
+            if (!*c.press) {
+                QTest::keyClick(box, Qt::Key_Escape);
+                return;
+            }
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == QLatin1String(c.press))
+                    button->click();
+        };
+        QTimer::singleShot(0, [&] { answer(200); });
+        EXPECT_EQ(host.Ask(kNotAProjectTitle, QStringLiteral("why"), buttons), c.expected);
+        EXPECT_EQ(title, kNotAProjectTitle);
+        EXPECT_EQ(text, QStringLiteral("why"));
+        shown.sort();
+        QStringList sorted = buttons;
+        sorted.sort();
+        EXPECT_EQ(shown, sorted);
+    }
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # launcher_test.sh LAUNCHER: the launcher program, laid out as installed beside a stub editor
 # that records its working directory and its arguments, starts the editor in the project of
-# a map it is given, with every byte of the map's name kept, whatever the locale. (The
-# folder dialog, for no map or a map outside a project, is tested through the launcher's
-# interface in brindle_tests.)
+# a map it is given, with every byte of the map's name kept, whatever the locale, and without
+# arguments in the project remembered. (The folder dialog and the making of a project are
+# tested through the launcher's interface in brindle_tests.)
 set -euo pipefail
 launcher=$1
 
@@ -99,6 +99,24 @@ grep -qF "$project" "$settings" ||
 others=$(cd "$tmp" && find home config "my project" ! -type d ! -path config/brindle/launcher.conf \
     ! -path "my project/tiles/tiles.bmp" ! -path "my project/map/*")
 [ -z "$others" ] || { echo "FAIL: the launcher wrote $others" >&2; failures=$((failures + 1)); }
+
+# Without arguments, the editor starts at once in the project remembered, also one whose name
+# is not UTF-8.
+expect "$tmp" "$installed" -- "$project"
+expect "$latin/map" "$installed" village.map -- "$latin" "$latin/map/village.map"
+expect "$tmp" "$installed" -- "$latin"
+
+# A launcher.conf that is no small regular file stops nothing: a FIFO is never opened for
+# reading (the launcher would wait for a writer for ever), a 500 MiB file is not read; the
+# project is not remembered then, and the editor still starts.
+rm -f "$settings"
+mkfifo "$settings"
+expect "$project/map" timeout 20 "$installed" a.map -- "$project" "$project/map/a.map"
+[ -p "$settings" ] || { echo "FAIL: the FIFO $settings was replaced" >&2; failures=$((failures + 1)); }
+rm -f "$settings"
+truncate -s 500M "$settings"
+expect "$project/map" timeout 20 "$installed" a.map -- "$project" "$project/map/a.map"
+expect "$tmp" timeout 20 "$installed" -- "$project"
 
 [ "$failures" -eq 0 ] || { echo "$failures launcher cases failed" >&2; exit 1; }
 echo "launcher: ok"

@@ -7,7 +7,9 @@ questions and messages). project/ sits on io/ alone; brindle-cli (cli/) uses eve
 the shell. widgets/ is the floor of the dialogs' shared furniture: it includes only itself
 (and Qt), and map/, view/, project/, shell/ and the launcher may include it, io/ and cli/ may
 not. The launcher (launcher/, brindle-launcher) uses io/, the view's texts and widgets/, and
-no layer includes it. tests/ and bench/ may include anything.
+no layer includes it. starter/ (making a project, the tileset from an artist's image) sits on
+io/, map/, view/ and project/; brindle-cli and the launcher use it. tests/ and bench/ may
+include anything.
 
 An include is checked wherever it leads: written from the repository's root ("map/grid.h"),
 relative to the including file ("../shell/prompter.h"), or through both ("map/../shell/x.h").
@@ -26,8 +28,9 @@ ALLOWED = {
     "view": {"io", "map", "view", "widgets"},
     "project": {"io", "project", "widgets"},
     "shell": {"io", "map", "view", "project", "shell", "widgets"},
-    "cli": {"io", "map", "view", "project", "cli"},
-    "launcher": {"io", "view", "widgets", "launcher"},
+    "cli": {"io", "map", "view", "project", "starter", "cli"},
+    "launcher": {"io", "view", "widgets", "starter", "launcher"},
+    "starter": {"io", "map", "view", "project", "starter"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
 SOURCES = {".h", ".hpp", ".cpp", ".cc"}

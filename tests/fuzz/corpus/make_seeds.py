@@ -194,3 +194,12 @@ out(t, "conflict.bin", three(town, map_bytes(b"Cave", 4, 3, lambda i: 1),
                              map_bytes(b"Road", 4, 3, lambda i: 2)))
 out(t, "resized.bin", three(town, map_bytes(b"Town", 6, 2), map_bytes(b"Town", 4, 3, lambda i: -1)))
 out(t, "no_base.bin", three(b"", map_bytes(b"Town", 2, 5), map_bytes(b"Town", 5, 2)))
+# launcher.conf: as Qt's settings class writes it (escapes, quotes, hex digits after a hex
+# escape), as the launcher writes it, and what no project is.
+t = "fuzz_launcher_conf"
+out(t, "qsettings_escapes.conf", b'[General]\nlast%20project="@ByteArray(/home/x/caf\\xe9 \\"q\\" '
+    b'a\\\\b;c,d=e\\nf\\tg\\x1h 0x9 \\xc3\\xa9 #x [y] @z)"\nplain=@ByteArray(/home/x/game)\n')
+out(t, "qsettings_hex.conf", b"[General]\nlast%20project=@ByteArray(/\\xe9\\x61\\x62\\0\\x62)\n")
+out(t, "written.conf", b'[General]\nlast%20project="@ByteArray(/home/someone/my game)"\n')
+out(t, "beyond_latin1.conf", b'[General]\nlast%20project="@ByteArray(/home/\\x4e00)"\n')
+out(t, "unquoted_comment.conf", b"[General]\nlast%20project=@ByteArray(/a;b)  \n")
