@@ -20,7 +20,7 @@ void PositionField::setText(const QString& text) {
     text_ = text;
     laidOut_ = false;
     // Told with the paint that shows it: many texts within a frame make one announcement.
-    announce_ = announce_ || QAccessible::isActive();
+    announce_ = announce_ || AssistiveClientListening();
     // Only the field's own rectangle: the toolkit merges the marks made before the next
     // paint, which shows the last text.
     update();

@@ -79,12 +79,26 @@ QAccessibleInterface* PositionFieldFactory(const QString& className, QObject* ob
     return nullptr;
 }
 
+bool g_listening = false;
+
+class Listening : public QAccessible::ActivationObserver {
+  public:
+    void accessibilityActiveChanged(bool active) override { g_listening = active; }
+};
+
 } // namespace
 
 void InstallPositionFieldAccessibility() {
     static const bool installed = [] {
         QAccessible::installFactory(PositionFieldFactory);
+        // Never deleted: the toolkit may tell it of a change while it ends.
+        QAccessible::installActivationObserver(new Listening);
+        g_listening = QAccessible::isActive();
         return true;
     }();
     (void)installed;
+}
+
+bool AssistiveClientListening() {
+    return g_listening;
 }
