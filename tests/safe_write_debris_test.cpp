@@ -115,6 +115,27 @@ TEST_F(SafeWriteDebrisTest, TheTemporaryFileIsUnnamedUnlessTheFileSystemHasNone)
     }
 }
 
+// Without the privilege to link a file by its descriptor (as any user but root), the unnamed
+// file is linked through /proc: still nothing named while it is written.
+TEST_F(SafeWriteDebrisTest, AnyUserWritesThroughTheUnnamedFile) {
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    ASSERT_TRUE(QDir().mkdir("shared"));
+    ASSERT_EQ(::chmod("shared", 0777), 0);
+    WriteAll("shared/a.map", "old");
+    ASSERT_EQ(::chmod("shared/a.map", 0666), 0);
+    const int result = WithoutPrivileges([] {
+        int named = -1;
+        const bool written = WriteFileSafely("shared/a.map", [&](QIODevice& d) {
+            named = int(Temporaries("shared").size());
+            return d.write("new") == 3;
+        });
+        return !written ? 1 : named != 0 ? 2 : 0;
+    });
+    EXPECT_EQ(result, 0) << "1: not written, 2: a named temporary file";
+    EXPECT_EQ(ReadAll("shared/a.map"), QByteArray("new"));
+    EXPECT_EQ(FilesIn("shared"), QStringList{"a.map"});
+}
+
 // A writer killed before any byte, half way and with every byte written: the target keeps its
 // old content. The unnamed file leaves nothing; a named one stays while its writer lives (a
 // write beside it leaves it alone) and the next write removes it once the writer is gone.
