@@ -91,8 +91,10 @@ class Listening : public QAccessible::ActivationObserver {
 void InstallPositionFieldAccessibility() {
     static const bool installed = [] {
         QAccessible::installFactory(PositionFieldFactory);
-        // Never deleted: the toolkit may tell it of a change while it ends.
-        QAccessible::installActivationObserver(new Listening);
+        // Lives as long as the program: the toolkit tells it of changes until the
+        // application object ends.
+        static Listening listening;
+        QAccessible::installActivationObserver(&listening);
         g_listening = QAccessible::isActive();
         return true;
     }();
