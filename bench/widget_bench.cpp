@@ -11,7 +11,9 @@
 #include "view/tools.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -160,6 +162,69 @@ void BM_StatusPositionUpdate(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StatusPositionUpdate)->Unit(benchmark::kMicrosecond);
+
+// Counts the paints of a widget.
+class PaintCount : public QObject {
+  public:
+    explicit PaintCount(QObject* target) { target->installEventFilter(this); }
+    int paints = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// The live tileset as a paint program's user feels it: from the moment the program has written
+// the tileset and closed it to the first paint of the map that shows it (the frame it is
+// flushed with). Each iteration writes the other of two tilesets in place, as most programs
+// save, and waits in the event loop as the editor does.
+void BM_TilesetWrittenToScreen(benchmark::State& state) {
+    BenchEditor bench(state);
+    if (!bench.ok())
+        return;
+    Editor& editor = bench.shell().editor();
+    PaintCount count(bench.shell().workspace()->mapCanvas());
+    QByteArray bitmaps[2];
+    for (int i = 0; i < 2; ++i) {
+        QImage tiles(8, 8 * 104, QImage::Format_RGB32);
+        tiles.fill(i == 0 ? qRgb(200, 40, 40) : qRgb(40, 40, 200));
+        QBuffer buffer(&bitmaps[i]);
+        buffer.open(QIODevice::WriteOnly);
+        tiles.save(&buffer, "BMP");
+    }
+    int next = 0;
+    for (auto _ : state) {
+        const QRgb before = editor.tileset.image.pixel(0, 0);
+        {
+            QFile file(QStringLiteral("tiles/tiles.bmp"));
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+                file.write(bitmaps[next]) != bitmaps[next].size()) {
+                state.SkipWithError("the tileset can't be written");
+                return;
+            }
+        }
+        QElapsedTimer clock;
+        clock.start();
+        const int paints = count.paints;
+        while (editor.tileset.image.pixel(0, 0) == before || count.paints == paints) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (clock.elapsed() > 5000) {
+                state.SkipWithError("the tileset was never shown");
+                return;
+            }
+        }
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        next = 1 - next;
+        // Whatever else the write brought is over before the next one.
+        QTest::qWait(2 * MainWindow::kFrameMs);
+    }
+}
+BENCHMARK(BM_TilesetWrittenToScreen)
+    ->UseManualTime()
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -87,18 +87,21 @@ void CheckDatabase(QStringList& problems) {
             problems << Line(database, kCheckStartMapFailed.arg(QString::fromLatin1(stored),
                                                                 path.isEmpty() ? why : reason));
     }
-    // The attacks its count announces.
+    // The attacks its count announces, quoting the count's line as the file has it (a count
+    // beyond the largest number reads as that number, which the file does not say).
+    const QString countLine = QString::fromLatin1(report.attacksNumberLine);
     if (report.attacksNumber > kMaxAttackRecords)
         problems << Line(database,
-                         kCheckTooManyAttacks.arg(report.attacksNumber).arg(kMaxAttackRecords));
+                         kCheckTooManyAttacks.arg(countLine, QString::number(kMaxAttackRecords)));
     const auto& incomplete = report.incompleteAttacks;
     for (size_t i = 0; i < incomplete.size() && i < size_t(kCheckLinesPerFile); ++i) {
         const IncompleteAttack& attack = incomplete[i];
         if (attack.missingKeys.size() == qsizetype(std::size(kAttackKeySuffixes)))
-            problems << Line(database,
-                             kCheckAttackMissing.arg(attack.index)
-                                 .arg(report.attacksNumber)
-                                 .arg(std::min(report.attacksNumber, kMaxAttackRecords) - 1));
+            problems << Line(
+                database,
+                kCheckAttackMissing.arg(
+                    QString::number(attack.index), countLine,
+                    QString::number(std::min(report.attacksNumber, kMaxAttackRecords) - 1)));
         else
             problems << Line(database,
                              kCheckAttackIncomplete.arg(attack.index)

@@ -48,9 +48,9 @@ inline const QString kCheckStartMapFailed =
 inline const QString kOutsideTheProjectReason =
     QStringLiteral("it lies outside the project folder");
 inline const QString kCheckTooManyAttacks =
-    QStringLiteral("\"Attacks number = %1\" announces more attacks than the %2 the game can hold.");
+    QStringLiteral("\"%1\" announces more attacks than the %2 the game can hold.");
 inline const QString kCheckAttackMissing =
-    QStringLiteral("Attack %1 is missing (\"Attacks number = %2\" announces attacks 0 to %3).");
+    QStringLiteral("Attack %1 is missing (\"%2\" announces attacks 0 to %3).");
 inline const QString kCheckAttackIncomplete = QStringLiteral("Attack %1 lacks %2.");
 inline const QString kCheckMoreAttacks = QStringLiteral("%1 missing or incomplete.");
 

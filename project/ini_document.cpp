@@ -408,6 +408,28 @@ int32_t IniReadInteger(IniDocument& doc, const QByteArray& key, int32_t fallback
     return at < 0 ? fallback : IniEntryInteger(doc, at);
 }
 
+QByteArray IniReadLineText(IniDocument& doc, const QByteArray& key) {
+    const int at = FindForReading(doc, key);
+    if (at < 0)
+        return QByteArray();
+    const IniLine& line = doc.lines[size_t(at)];
+    const char* begin = doc.contents.constBegin();
+    const char* end = doc.contents.constEnd();
+    const char* first = line.text.constData();
+    if (line.text.isEmpty() || first < begin || first >= end)
+        return FromStored(doc, line.text + " = " + line.value);
+    // Read lines refer into the contents: the line runs from the break before its key to the
+    // break after it.
+    while (first > begin && first[-1] != '\r' && first[-1] != '\n')
+        --first;
+    if (first == begin && doc.utf8 && doc.contents.startsWith("\xEF\xBB\xBF"))
+        first += 3;
+    const char* last = line.text.constData();
+    while (last < end && *last != '\r' && *last != '\n')
+        ++last;
+    return FromStored(doc, QByteArray(first, last - first));
+}
+
 void IniForEachEntry(IniDocument& doc,
                      const std::function<void(QByteArrayView key, int line)>& visit) {
     if (!doc.isOpen || !doc.pendingGroup.isEmpty())

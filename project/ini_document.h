@@ -104,6 +104,10 @@ bool IniHasKey(IniDocument& doc, const QByteArray& key);
 // and IniEntryInteger. Nothing while no file is open or a selected group does not exist.
 void IniForEachEntry(IniDocument& doc,
                      const std::function<void(QByteArrayView key, int line)>& visit);
+// The line of the entry that a read of `key` finds, as the file holds it (its own spelling
+// and spacing, without the line break), for quoting it; written as IniClose would write it
+// when the entry was not read from the file; empty when the read finds no entry.
+QByteArray IniReadLineText(IniDocument& doc, const QByteArray& key);
 // What IniReadText and IniReadInteger return for the entry at `line`.
 QByteArray IniEntryText(const IniDocument& doc, int line);
 int32_t IniEntryInteger(const IniDocument& doc, int line);

@@ -204,6 +204,7 @@ bool InspectProjectDatabase(ProjectDatabaseReport& report, const QString& folder
         ReadProjectGroup(ini, report.settings);
     if (IniSelectGroup(ini, "Attacks")) {
         report.attacksNumber = IniReadInteger(ini, "Attacks number", 0);
+        report.attacksNumberLine = IniReadLineText(ini, "Attacks number");
         const int32_t announced = std::clamp(report.attacksNumber, 0, kMaxAttackRecords);
         for (int32_t i = 0; i < announced; ++i) {
             IncompleteAttack attack{i, {}};

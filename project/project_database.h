@@ -124,7 +124,8 @@ struct IncompleteAttack {
 // data.ini as a game's build relies on it.
 struct ProjectDatabaseReport {
     ProjectSettings settings;
-    int32_t attacksNumber = 0;                       // "Attacks number"; 0 when absent
+    int32_t attacksNumber = 0;    // "Attacks number"; 0 when absent
+    QByteArray attacksNumberLine; // that entry's line as the file has it; empty when absent
     std::vector<IncompleteAttack> incompleteAttacks; // in the order of their index
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QFileSystemWatcher>
+#include "shell/tileset_watch.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -8,22 +9,27 @@
 
 struct Editor;
 
-// Reads the tileset again when its file changes on disk: written in place, or replaced by a
-// rename as paint programs do (its folder is watched for that). The file is read once the
-// writes have settled, kSettleMs after the last change seen; a bitmap that cannot be read yet
-// changes nothing and waits for the next change. While `mayReload` says no (a dialog or a
-// stroke runs) the reload waits, and comes with the first `retry` after them.
+// Reads the tileset again when its file changes on disk (TilesetWatch: written in place,
+// replaced by a rename as paint programs do, or its whole folder replaced). With the kernel's
+// file events the file is read as soon as its writer has finished (closed it, or renamed it
+// into place); writes without a close are read once they have settled for kBurstSettleMs, so
+// that a writer that keeps the file open is followed too. With the toolkit's watcher every
+// change settles for kSettleMs. A bitmap that cannot be read yet (cut short) changes nothing
+// and waits for the next change. While `mayReload` says no (a dialog or a stroke runs) the
+// reload waits, and comes with the first `retry` after them.
 class LiveTileset : public QObject {
     Q_OBJECT
   public:
     static constexpr int kSettleMs = 300;
+    static constexpr int kBurstSettleMs = 50;
 
     LiveTileset(Editor& editor, const QString& path, std::function<bool()> mayReload,
-                QObject* parent = nullptr);
+                QObject* parent = nullptr,
+                TilesetWatch::Source source = TilesetWatch::Source::KernelEvents);
 
     // A change was seen: the settle time starts again.
     void noteChange();
-    // The writes have settled: what the settle timer runs. Reads the file now, or marks the
+    // The writes have settled, or the writer has finished: reads the file now, or marks the
     // reload as waiting when it may not run yet.
     void settle();
     // After a command, a dialog or an event of the map: a waiting reload runs if it may now.
@@ -31,21 +37,18 @@ class LiveTileset : public QObject {
 
     bool waiting() const { return waiting_; }
     bool settling() const { return timer_.isActive(); }
-    QStringList watchedPaths() const;
+    QStringList watchedPaths() const { return watch_.watchedPaths(); }
+    const TilesetWatch& watch() const { return watch_; }
 
   signals:
     // The editor shows the tileset read again.
     void reloaded();
 
   private:
-    // Watches the file, if it exists, and its folder; a file replaced by a rename is watched
-    // again under its name.
-    void watch();
-
     Editor& editor_;
     QString path_;
     std::function<bool()> mayReload_;
-    QFileSystemWatcher watcher_;
+    TilesetWatch watch_;
     QTimer timer_;
     bool waiting_ = false;
 };

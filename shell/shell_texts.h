@@ -26,3 +26,8 @@ inline const QString kAboutHeading =
     QStringLiteral("Zorvik Quillfen editor v" BRINDLE_VERSION " - ");
 inline const QString kAboutBuildTimePattern = QStringLiteral("%dd/%mm/%yy %hhh%ii");
 inline const QString kAboutCredit = QStringLiteral("\nMade by the Brindle team.");
+
+// Status bar field 1 to assistive technology: the picture of the tile that field 0 names.
+inline QString TileImageAccessibleName(const QString& tileText) {
+    return QStringLiteral("Picture of %1").arg(tileText);
+}

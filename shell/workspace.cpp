@@ -2,7 +2,9 @@
 
 #include "shell/main_window.h"
 #include "shell/position_field.h"
+#include "shell/shell_texts.h"
 #include "shell/wheel_scroll_area.h"
+#include "view/canvas_accessible.h"
 #include "view/map_canvas.h"
 #include "view/picker.h"
 #include "view/picker_canvas.h"
@@ -111,6 +113,7 @@ void Workspace::removeStatusBar() {
 
 void Workspace::createAreas(QSize pickerSize, QSize mapSize) {
     destroyAreas();
+    InstallCanvasAccessibility();
     QWidget* parent = window_.workArea();
     pickerCanvas_ = new PickerCanvas(editor_);
     pickerCanvas_->resize(pickerSize);
@@ -192,8 +195,10 @@ void Workspace::updateMapView(const QRect& viewRect) {
 }
 
 void Workspace::updatePicker(const QRect& pickerRect) {
-    if (pickerCanvas_)
+    if (pickerCanvas_) {
         pickerCanvas_->update(pickerRect);
+        AnnouncePickerTile(pickerCanvas_);
+    }
 }
 
 void Workspace::ensurePickerVisible(const QRect& pickerRect) {
@@ -223,6 +228,8 @@ void Workspace::setStatusTileImage(const QImage& image) {
         return;
     shownTileImage_ = image;
     f->setPixmap(QPixmap::fromImage(image));
+    // Told to assistive technology as the picture of the tile field 0 names.
+    f->setAccessibleName(TileImageAccessibleName(tileNumber_->text()));
 }
 
 void Workspace::setStatusPosition(const QString& text) {

@@ -130,6 +130,30 @@ TEST_F(CliCheckTest, EachBrokenProjectIsNamedOneLineAProblem) {
          "data.ini: Attack 4 is missing (\"Attacks number = 70000\" announces attacks 0 to "
          "65535).\n"
          "data.ini: 65531 more attacks are missing or incomplete.\n"},
+        // The count's line is quoted as the file has it: its spelling, its spacing, and a
+        // number past the largest one (read as 2147483647); the bound is given on its own, and
+        // a "%" in the line is not taken for a place of the message.
+        {"a count past the largest number, quoted as the file has it",
+         [] {
+             WriteAll("data.ini",
+                      Database("map\\town.map", "attacks NUMBER\t=  2147483648 %2%1\r\n" +
+                                                    Attack(0) + Attack(1) + Attack(2) + Attack(3)));
+         },
+         "data.ini: \"attacks NUMBER\t=  2147483648 %2%1\" announces more attacks than the 65536 "
+         "the game can hold.\n"
+         "data.ini: Attack 4 is missing (\"attacks NUMBER\t=  2147483648 %2%1\" announces attacks "
+         "0 to 65535).\n"
+         "data.ini: Attack 5 is missing (\"attacks NUMBER\t=  2147483648 %2%1\" announces attacks "
+         "0 to 65535).\n"
+         "data.ini: Attack 6 is missing (\"attacks NUMBER\t=  2147483648 %2%1\" announces attacks "
+         "0 to 65535).\n"
+         "data.ini: 65529 more attacks are missing or incomplete.\n"},
+        {"a count in a UTF-8 file, with its leading blanks",
+         [] {
+             WriteAll("data.ini", "\xEF\xBB\xBF[Attacks]\r\n  Attacks number=3\r\n" + Attack(0) +
+                                      Attack(1) + "[Project]\r\nNew game map = map\\town.map\r\n");
+         },
+         "data.ini: Attack 2 is missing (\"  Attacks number=3\" announces attacks 0 to 2).\n"},
         {"no data.ini: it names the start map, and the check does not make one",
          [] { ASSERT_TRUE(QFile::remove("data.ini")); }, "data.ini: No such file or directory\n"},
         {"no tileset: the maps are still loaded, their tiles can't be looked at",

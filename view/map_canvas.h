@@ -17,6 +17,7 @@ class MapCanvas : public CanvasWidget {
     Q_OBJECT
   public:
     MapCanvas(const Editor& editor, QWidget* parent = nullptr);
+    const Editor& editor() const { return editor_; }
     // The image the paints render into.
     const QImage& renderBuffer() const { return buffer_; }
     // Marks a part of the view changed, to be painted with the window's next paint. The

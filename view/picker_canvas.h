@@ -10,6 +10,8 @@ class PickerCanvas : public CanvasWidget {
   public:
     PickerCanvas(const Editor& editor, QWidget* parent = nullptr);
 
+    const Editor& editor() const { return editor_; }
+
   protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -38,3 +38,9 @@ inline const QString kScreenshotFilterLabel = QStringLiteral("Image (*.png)");
 inline const QString kScreenshotFilterPattern = QStringLiteral("*.png");
 inline const QString kScreenshotExtension = QStringLiteral(".png");
 inline const QString kScreenshotSound = QStringLiteral("ding.wav");
+
+// What assistive technology is told of the canvases: the map view with the map's name (%1)
+// and the cell under the pointer as its value, the tile picker with the tile in its box.
+inline const QString kMapViewAccessibleName = QStringLiteral("Map view: %1");
+inline const QString kPickerAccessibleName = QStringLiteral("Tile picker");
+inline const QString kPickerAccessibleValue = QStringLiteral("Tile #%1");

@@ -66,6 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!InspectProjectDatabase(report, Folder()) || !SameSettings(report.settings, settings) ||
         ReadAll(path) != bytes)
         std::abort();
+    // The count's line, as the check quotes it, is one line of the file itself.
+    const QByteArray& countLine = report.attacksNumberLine;
+    if (countLine.contains('\r') || countLine.contains('\n') ||
+        (!bytes.startsWith("\xEF\xBB\xBF") && !bytes.contains(countLine)))
+        std::abort();
     for (const IncompleteAttack& attack : report.incompleteAttacks)
         if (attack.index < 0 || attack.index >= report.attacksNumber ||
             attack.missingKeys.isEmpty())

@@ -134,6 +134,10 @@ out(t, "finding_colon_start_map.ini",
     b"\xef\xbb\xbf[project]\r\nnew game map =:map]\xc3\xa9c\\ma.fap\r\n#te\x00\n/")
 out(t, "finding_colon_drive_start_map.ini", b"[Project]\r\nNew game map =: C:\\\n")
 out(t, "odd_bytes.ini", b"top = 1\r\n \t \r\n[Project\r\n=\r\n[Attacks]\r\nAttacks number = 2147483647\x00\r\n")
+# The count's line quoted by the check: past the largest number, odd spacing and a "%".
+out(t, "count_past_int_max.ini", b"[Project]\r\nNew game map = map\\town.map\r\n[Attacks]\r\n"
+    b"attacks NUMBER\t=  2147483648 %2%1\r\n0.id = 1\r\n")
+out(t, "count_utf8_spaced.ini", b"\xef\xbb\xbf[Attacks]\r\n  Attacks number=3\r\n[Project]\r\n")
 
 # TMX: the writer's own form, and what Tiled writes in each layer encoding.
 t = "fuzz_tmx"
