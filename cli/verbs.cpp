@@ -529,7 +529,11 @@ const QList<Verb>& Verbs() {
          "each MAP goes to DIR/<name>.z80; a map whose name holds a slash or a backslash is\n"
          "refused. An existing output is replaced only by a completely written new one. An\n"
          "output that is one of the maps, or two maps of one name, refuse the whole export\n"
-         "before anything is written.",
+         "before anything is written.\n"
+         "--syntax: dot (.db $HH, CR LF; .z80), db (pasmo, z80asm; .asm), sdas (sdasz80; .s)\n"
+         "or c (SDCC, z88dk; .c). --binary: width, height and the cells, a byte each (.bin),\n"
+         "for INCBIN. A map with a tile above 255, or whose name makes no label of the syntax\n"
+         "(only a-z, digits, space or _ outside dot), is refused. -d makes DIR when missing.",
          ExportOptions, CheckExport, RunExport},
         {"screenshot", "Write a map as PNG at 8 pixels per cell, as the Screenshot command does.",
          "MAP OUT [--tileset PATH]", "", TilesetOptions, CheckScreenshot, RunScreenshot},
@@ -551,7 +555,10 @@ const QList<Verb>& Verbs() {
          LayerOptions, CheckTwoPaths, RunFromTmx},
         {"settings", "Write settings.inc from data.ini, as Ok in Project parameters does.", "",
          "Both files are in the working directory. A missing data.ini is first created with its\n"
-         "default lines, as the editor does at start-up; an existing one is only read.",
+         "default lines, as the editor does at start-up; an existing one is only read.\n"
+         "--syntax: dot (#define, as the editor writes it), db (name: equ value), sdas\n"
+         "(name = value) or c (a header of #define lines); outside dot the start map is named\n"
+         "by the label its export defines, and one whose name makes none is refused.",
          SyntaxOptions, CheckSettings, RunSettings},
         {"check", "Check a project for what would break the game's build.",
          "[MAP...] [--tileset PATH]",
@@ -559,7 +566,10 @@ const QList<Verb>& Verbs() {
          "whole and every cell's tile be in the tileset; data.ini must name a start map that\n"
          "loads, and hold every attack its \"Attacks number\" N announces (0 to N - 1). Each\n"
          "problem is one line on standard error, FILE: what; nothing is printed when there is\n"
-         "none. Exit status 1 when a problem was found. Nothing is written, data.ini included.",
+         "none. Exit status 1 when a problem was found. Nothing is written, data.ini included.\n"
+         "Also: every tile and side is a byte, and every name makes a label of --syntax\n"
+         "(default dot) that no other map makes. With --syntax dot, a start map that\n"
+         "settings.inc names otherwise than its export is a warning, which fails nothing.",
          CheckOptions, CheckAnyMaps, RunCheck},
     };
     return verbs;

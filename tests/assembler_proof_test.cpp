@@ -1,8 +1,9 @@
 // Every syntax of brindle-cli export and settings, read by the real tool a game's build runs:
-// asm80 (dot), pasmo and z80asm (db), sdasz80 with sdldz80 and makebin (sdas), SDCC (c). The
-// bytes each tool puts out must be the map's binary form, under the label the export defines,
-// and settings.inc must give the tool the start map's label and the settings' values. A tool
-// that is missing fails its test: ./test.sh installs them all.
+// asm80 (dot), pasmo and z80asm (db, and the binary form through INCBIN), sdasz80 with
+// sdldz80 and makebin (sdas), SDCC (c). The bytes each tool puts out must be the map's binary
+// form, under the label the export defines, and settings.inc must give the tool the start
+// map's label and the settings' values. A tool that is missing fails its test: ./test.sh
+// installs them all.
 #include "tests/cli_run.h"
 #include "tests/test_support.h"
 
@@ -52,7 +53,7 @@ const std::vector<int> kSettingsValues = {24, 16, 8, 40, 1};
 // (the export, included or linked), then the words: the map's label, new_game_map, and the
 // five settings. So the label must be at 1, the binary form from 1 on.
 void ExpectProgram(const QByteArray& image, const QByteArray& binary, bool withSettings) {
-    ASSERT_GE(image.size(), 1 + binary.size() + 14);
+    ASSERT_GE(image.size(), 1 + binary.size() + (withSettings ? 14 : 2));
     EXPECT_EQ(uint8_t(image[0]), 0xAA);
     EXPECT_TRUE(image.mid(1, binary.size()) == binary) << "the data differ from the binary form";
     const auto word = [&](int i) {
@@ -147,24 +148,37 @@ const QByteArray kDbGame = "player_down:\tequ\t0\nplayer_left:\tequ\t1\nplayer_u
                            "\tdw new_game_x,new_game_y,new_game_offset_x,new_game_offset_y,"
                            "new_game_direction\n";
 
+// The binary form through INCBIN, the same program without settings.
+const QByteArray kIncbinGame = "\tdb $AA\nmap_x:\n\tincbin \"start.bin\"\n\tdw map_x\n";
+
 TEST_F(AssemblerProofTest, DbIsAssembledByPasmo) {
     const QString pasmo = Tool("pasmo");
     ASSERT_FALSE(pasmo.isEmpty());
-    Prove("db", QStringLiteral("map.asm"), [&](const ProofMap& map) {
-        WriteAll("game.asm", QByteArray(kDbGame).replace("LABEL", map.label));
+    const auto assemble = [&] {
         QFile::remove("game.bin");
         return Runs(pasmo, {"--bin", "game.asm", "game.bin"}) ? ReadAll("game.bin") : QByteArray();
+    };
+    Prove("db", QStringLiteral("map.asm"), [&](const ProofMap& map) {
+        WriteAll("game.asm", kIncbinGame);
+        ExpectProgram(assemble(), binary, false);
+        WriteAll("game.asm", QByteArray(kDbGame).replace("LABEL", map.label));
+        return assemble();
     });
 }
 
 TEST_F(AssemblerProofTest, DbIsAssembledByZ80asm) {
     const QString z80asm = Tool("z80asm");
     ASSERT_FALSE(z80asm.isEmpty());
-    Prove("db", QStringLiteral("map.asm"), [&](const ProofMap& map) {
-        WriteAll("game.asm", QByteArray(kDbGame).replace("LABEL", map.label));
+    const auto assemble = [&] {
         QFile::remove("game.bin");
         return Runs(z80asm, {"-i", "game.asm", "-o", "game.bin"}) ? ReadAll("game.bin")
                                                                   : QByteArray();
+    };
+    Prove("db", QStringLiteral("map.asm"), [&](const ProofMap& map) {
+        WriteAll("game.asm", kIncbinGame);
+        ExpectProgram(assemble(), binary, false);
+        WriteAll("game.asm", QByteArray(kDbGame).replace("LABEL", map.label));
+        return assemble();
     });
 }
 
