@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -122,42 +123,55 @@ QByteArray AsmDataText(AsmSyntax syntax, const QByteArray& label, QByteArrayView
                        qsizetype perLine, qsizetype firstLine) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     const SyntaxForm& form = Form(syntax);
-    const QByteArray end = form.lineEnd;
-    const QByteArray lineStart = form.dataLine;
-    const QByteArray prefix = form.hexPrefix;
-    const QByteArray separator = form.separator;
+    const QByteArrayView end(form.lineEnd);
+    const QByteArrayView lineStart(form.dataLine);
+    const QByteArrayView prefix(form.hexPrefix);
+    const QByteArrayView separator(form.separator);
     const bool c = syntax == AsmSyntax::C;
+    perLine = std::max<qsizetype>(perLine, 1);
 
+    const QByteArray lineEnd = form.lineEnd;
     QByteArray text;
-    text.reserve(64 + label.size() * 2 + bytes.size() * (prefix.size() + 2 + separator.size() + 1) +
-                 (bytes.size() / std::max<qsizetype>(perLine, 1) + 2) *
-                     (lineStart.size() + end.size()));
     if (syntax == AsmSyntax::Sdas)
-        text += "\t.globl " + label + end + label + "::" + end;
+        text += "\t.globl " + label + lineEnd + label + "::" + lineEnd;
     else if (c)
-        text += "const unsigned char " + label + "[] = {" + end;
+        text += "const unsigned char " + label + "[] = {" + lineEnd;
     else
-        text += label + ':' + end;
+        text += label + ':' + lineEnd;
 
+    // The items are written straight into a buffer of the largest size they can take: this
+    // runs for every cell of a map.
+    const qsizetype lines = bytes.size() / perLine + 2;
+    const qsizetype head = text.size();
+    text.resize(head + bytes.size() * (separator.size() + prefix.size() + 2) +
+                lines * (lineStart.size() + 1 + end.size()) + 2 + end.size());
+    char* p = text.data() + head;
+    const auto put = [&p](QByteArrayView part) {
+        std::memcpy(p, part.data(), size_t(part.size()));
+        p += part.size();
+    };
     qsizetype at = 0;
     while (at < bytes.size()) {
         const qsizetype count =
             std::min(bytes.size() - at, at == 0 && firstLine > 0 ? firstLine : perLine);
-        text += lineStart;
+        put(lineStart);
         for (qsizetype i = at; i < at + count; ++i) {
             if (i > at)
-                text += separator;
+                put(separator);
             const auto u = static_cast<unsigned char>(bytes[i]);
-            text += prefix;
-            text += kDigits[u >> 4];
-            text += kDigits[u & 0xf];
+            put(prefix);
+            *p++ = kDigits[u >> 4];
+            *p++ = kDigits[u & 0xf];
         }
         at += count;
         if (c && at < bytes.size()) // a C list: a comma between lines too
-            text += ',';
-        text += end;
+            *p++ = ',';
+        put(end);
     }
-    if (c)
-        text += "};" + end;
+    if (c) {
+        put("};");
+        put(end);
+    }
+    text.resize(p - text.constData());
     return text;
 }
