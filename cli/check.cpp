@@ -56,9 +56,10 @@ void CheckExportable(const QString& path, const MapDocument& doc, AsmSyntax synt
     }
     const QByteArray key = AsmLabelKey(syntax, label);
     const auto owner = labels.constFind(key);
-    if (owner != labels.constEnd())
-        problems << Line(path, kCheckLabelClash.arg(QString::fromLatin1(label), *owner));
-    else
+    if (owner != labels.constEnd()) {
+        if (*owner != path) // a map named twice is one map
+            problems << Line(path, kCheckLabelClash.arg(QString::fromLatin1(label), *owner));
+    } else
         labels.insert(key, path);
 }
 
