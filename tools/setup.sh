@@ -16,7 +16,7 @@ BRINDLE_TEST_PACKAGES=(libgtest-dev libbenchmark-dev python3 make dpkg-dev file
 # that brings its own npm (such as NodeSource's, which conflicts with Debian's npm) is kept.
 BRINDLE_TEST_PACKAGES+=(pasmo z80asm sdcc)
 command -v npm >/dev/null || BRINDLE_TEST_PACKAGES+=(nodejs npm)
-BRINDLE_NPM_TOOLS=(asm80)
+BRINDLE_NPM_TOOLS=(asm80@1.11.14)
 
 # brindle_missing_packages PACKAGE...: prints those of the packages that are not installed.
 brindle_missing_packages() {
@@ -52,11 +52,12 @@ brindle_install_packages() {
   fi
 }
 
-# brindle_install_npm_tools: installs each of BRINDLE_NPM_TOOLS that is not on the PATH with
-# npm's global prefix as root; otherwise prints the one line to run and ends the script.
+# brindle_install_npm_tools: installs each of BRINDLE_NPM_TOOLS (NAME@VERSION, the version
+# the tests were made with) whose command NAME is not on the PATH, with npm's global prefix as
+# root; otherwise prints the one line to run and ends the script.
 brindle_install_npm_tools() {
   local t missing=()
-  for t in "${BRINDLE_NPM_TOOLS[@]}"; do command -v "$t" >/dev/null || missing+=("$t"); done
+  for t in "${BRINDLE_NPM_TOOLS[@]}"; do command -v "${t%@*}" >/dev/null || missing+=("$t"); done
   [ ${#missing[@]} -eq 0 ] && return 0
   if ! command -v npm >/dev/null; then
     echo "No npm here: install Node.js and npm, then: npm install -g ${missing[*]}" >&2
