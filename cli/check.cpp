@@ -95,12 +95,11 @@ void CheckMap(const QString& path, const Tileset* tileset, AsmSyntax syntax, Lab
                                    More(without - kCheckLinesPerFile, "cell holds", "cells hold")));
 }
 
-// In dot, settings.inc names the start map "map_" and its name as it stands, while the
-// export lower-cases it and turns spaces into "_".
+// In dot, settings.inc and the export name the start map each their own way.
 void CheckStartLabel(const MapDocument& start, QStringList& warnings) {
     QByteArray exported;
     AsmMapLabel(AsmSyntax::Dot, start.name, &exported, nullptr);
-    const QByteArray named = "map_" + start.name;
+    const QByteArray named = DotSettingsMapLabel(start.name);
     if (named != exported)
         warnings << Line(DatabasePath(), kCheckStartLabelCase.arg(QString::fromLatin1(named),
                                                                   QString::fromLatin1(exported)));

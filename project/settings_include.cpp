@@ -77,6 +77,10 @@ QByteArray DirectionLine(int32_t direction) {
 
 } // namespace
 
+QByteArray DotSettingsMapLabel(const QByteArray& name) {
+    return "map_" + name;
+}
+
 QByteArray SettingsIncludeText(const ProjectSettings& settings, const QString& folder) {
     QByteArray bytes;
     QBuffer out(&bytes);
@@ -89,7 +93,7 @@ QByteArray SettingsIncludeText(const ProjectSettings& settings, const QString& f
     WriteLine(out, "#define new_game_offset_y\t" + pixels(settings.new_game_offset_y));
     QByteArray mapName;
     if (ReadMapNameLine(ResolveProjectPath(settings.new_game_map, folder), mapName))
-        WriteLine(out, "#define new_game_map\tmap_" + mapName);
+        WriteLine(out, "#define new_game_map\t" + DotSettingsMapLabel(mapName));
     WriteText(out, DirectionLine(settings.new_game_direction));
     return bytes;
 }

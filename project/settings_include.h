@@ -18,6 +18,10 @@ QString SettingsIncludePath(const QString& folder = QString());
 // opened.
 QString ResolveProjectPath(const QByteArray& stored, const QString& folder = QString());
 
+// How the editor's settings.inc names the start map: "map_" and the map's name as it stands,
+// where its export lower-cases it and turns spaces into "_".
+QByteArray DotSettingsMapLabel(const QByteArray& name);
+
 // The bytes of settings.inc: four lines with the positions in pixels, the start map's
 // name line when that map can be read, and the direction line without a line end.
 QByteArray SettingsIncludeText(const ProjectSettings& settings, const QString& folder = QString());
