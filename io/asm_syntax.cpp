@@ -38,7 +38,7 @@ bool LabelByte(char c) {
 
 // How a reason shows a byte a label can't hold: a printable one as itself, others by code.
 QString Shown(unsigned char u) {
-    if (u > 0x20 && u != 0x7F && !(u >= 0x80 && u < 0xA0))
+    if ((u > 0x20 && u < 0x7F) || u > 0xA0)
         return QStringLiteral("\"%1\"").arg(QChar(u));
     return QStringLiteral("the byte 0x%1")
         .arg(QString::number(u, 16).toUpper().rightJustified(2, QLatin1Char('0')));
