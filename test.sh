@@ -10,6 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source tools/setup.sh
 brindle_install_packages "${BRINDLE_RUN_PACKAGES[@]}" "${BRINDLE_TEST_PACKAGES[@]}"
+brindle_install_npm_tools
 
 mode=${1:-}
 case "$mode" in

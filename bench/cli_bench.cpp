@@ -96,6 +96,23 @@ void BM_CliExport_255x255(benchmark::State& state) {
             state.SkipWithError("brindle-cli export failed");
 }
 
+// The export in another form: --syntax db, sdas or c, or --binary (the argument's index).
+void BM_CliExportForm_255x255(benchmark::State& state) {
+    static const char* const kForms[][2] = {
+        {"--syntax", "db"}, {"--syntax", "sdas"}, {"--syntax", "c"}, {"--binary", nullptr}};
+    const auto& form = kForms[state.range(0)];
+    const Project& project = TheProject();
+    std::vector<std::string> args = {"export", form[0]};
+    if (form[1])
+        args.push_back(form[1]);
+    args.push_back(project.path("bench.map").toStdString());
+    args.push_back(project.path("bench.out").toStdString());
+    state.SetLabel(form[1] ? form[1] : "binary");
+    for (auto _ : state)
+        if (!RunCli(args))
+            state.SkipWithError("brindle-cli export failed");
+}
+
 void BM_CliScreenshot_255x255(benchmark::State& state) {
     const Project& project = TheProject();
     const std::vector<std::string> args = {"screenshot", project.path("bench.map").toStdString(),
@@ -213,6 +230,7 @@ BENCHMARK(BM_CliDiffPng_255x255)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CliCells_255x255)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CliVersion)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CliExport_255x255)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CliExportForm_255x255)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CliScreenshot_255x255)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WritePngOfTheScreenshot_255x255)
     ->ArgName("threads")

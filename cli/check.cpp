@@ -5,6 +5,7 @@
 #include "io/error.h"
 #include "io/file_primitives.h"
 #include "io/regular_file.h"
+#include "map/map_export.h"
 #include "map/map_file.h"
 #include "map/map_texts.h"
 #include "project/project_database.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <algorithm>
 
 namespace {
@@ -36,7 +38,33 @@ qint64 CellsInFile(const QString& path) {
     return std::max<qint64>(0, file.size() - file.pos() - 8) / 4;
 }
 
-void CheckMap(const QString& path, const Tileset* tileset, QStringList& problems) {
+// The labels the maps checked so far make, by AsmLabelKey, with the first map of each.
+using LabelOwners = QHash<QByteArray, QString>;
+
+// Whether the map is what every export takes: cells and sides that are bytes, a name that
+// makes a label of the syntax, and a label no other map makes.
+void CheckExportable(const QString& path, const MapDocument& doc, AsmSyntax syntax,
+                     LabelOwners& labels, QStringList& problems) {
+    QString reason;
+    QByteArray binary;
+    if (!MapBinaryForm(doc, &binary, &reason))
+        problems << Line(path, kCheckNotBytes.arg(reason));
+    QByteArray label;
+    if (!AsmMapLabel(syntax, doc.name, &label, &reason)) {
+        problems << Line(path, reason);
+        return;
+    }
+    const QByteArray key = AsmLabelKey(syntax, label);
+    const auto owner = labels.constFind(key);
+    if (owner != labels.constEnd()) {
+        if (*owner != path) // a map named twice is one map
+            problems << Line(path, kCheckLabelClash.arg(QString::fromLatin1(label), *owner));
+    } else
+        labels.insert(key, path);
+}
+
+void CheckMap(const QString& path, const Tileset* tileset, AsmSyntax syntax, LabelOwners& labels,
+              QStringList& problems) {
     MapDocument doc;
     QString reason;
     if (!LoadMapFile(path, doc, &reason)) {
@@ -47,6 +75,7 @@ void CheckMap(const QString& path, const Tileset* tileset, QStringList& problems
     const qint64 held = CellsInFile(path);
     if (held >= 0 && held < cells)
         problems << Line(path, kCheckCutShort.arg(held).arg(cells));
+    CheckExportable(path, doc, syntax, labels, problems);
     if (!tileset)
         return;
     const int tiles = tileset->fullTiles();
@@ -66,7 +95,18 @@ void CheckMap(const QString& path, const Tileset* tileset, QStringList& problems
                                    More(without - kCheckLinesPerFile, "cell holds", "cells hold")));
 }
 
-void CheckDatabase(QStringList& problems) {
+// In dot, settings.inc and the export name the start map each their own way.
+void CheckStartLabel(const MapDocument& start, QStringList& warnings) {
+    QByteArray exported;
+    AsmMapLabel(AsmSyntax::Dot, start.name, &exported, nullptr);
+    const QByteArray named = DotSettingsMapLabel(start.name);
+    if (named != exported)
+        warnings << Line(DatabasePath(), kCheckStartLabelCase.arg(QString::fromLatin1(named),
+                                                                  QString::fromLatin1(exported)));
+}
+
+// With `startLabelWarnings`, also how settings.inc names the start map in dot.
+void CheckDatabase(QStringList& problems, QStringList* startLabelWarnings) {
     const QString database = DatabasePath();
     ProjectDatabaseReport report;
     QString reason;
@@ -86,6 +126,8 @@ void CheckDatabase(QStringList& problems) {
         if (path.isEmpty() || !LoadMapFile(path, start, &reason))
             problems << Line(database, kCheckStartMapFailed.arg(QString::fromLatin1(stored),
                                                                 path.isEmpty() ? why : reason));
+        else if (startLabelWarnings)
+            CheckStartLabel(start, *startLabelWarnings);
     }
     // The attacks its count announces, quoting the count's line as the file has it (a count
     // beyond the largest number reads as that number, which the file does not say).
@@ -127,15 +169,18 @@ QStringList ProjectMaps() {
     return maps;
 }
 
-QStringList CheckProject(const QStringList& maps, const QString& tilesetPath) {
-    QStringList problems;
+CheckReport CheckProject(const QStringList& maps, const QString& tilesetPath, AsmSyntax syntax,
+                         bool syntaxGiven) {
+    CheckReport report;
     Tileset tileset;
     QString reason;
     const bool withTileset = LoadTileset(tilesetPath, tileset, &reason);
     if (!withTileset)
-        problems << Line(tilesetPath, reason);
+        report.problems << Line(tilesetPath, reason);
+    LabelOwners labels;
     for (const QString& map : maps)
-        CheckMap(map, withTileset ? &tileset : nullptr, problems);
-    CheckDatabase(problems);
-    return problems;
+        CheckMap(map, withTileset ? &tileset : nullptr, syntax, labels, report.problems);
+    CheckDatabase(report.problems,
+                  syntaxGiven && syntax == AsmSyntax::Dot ? &report.warnings : nullptr);
+    return report;
 }

@@ -88,3 +88,14 @@ inline const QString kTilesetMakeFailedText = QStringLiteral("Can't make tileset
 inline const QString kGridFailedText = QStringLiteral("Can't write tileset grid.");
 inline const QString kNewProjectFailedTitle = QStringLiteral("Project error");
 inline const QString kNewProjectFailedText = QStringLiteral("Can't make project.");
+// --syntax and --binary: usage problems, and what check says of the maps' labels and bytes.
+inline const QString kUnknownSyntax = QStringLiteral("unknown syntax \"%1\" (the syntaxes: %2)");
+inline const QString kSyntaxWithBinary =
+    QStringLiteral("--binary writes no syntax: give --syntax or --binary");
+inline const QString kCheckNotBytes = QStringLiteral("%1; the export refuses the map.");
+inline const QString kCheckLabelClash =
+    QStringLiteral("Its label %1 is also that of \"%2\": the game's build can't hold both.");
+inline const QString kCheckStartLabelCase =
+    QStringLiteral("Warning: settings.inc names the start map %1, while its export defines %2; an "
+                   "assembler that tells letter case apart won't find it (a lower-case name "
+                   "without spaces makes both the same).");

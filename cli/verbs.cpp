@@ -4,6 +4,7 @@
 #include "cli/cli_texts.h"
 #include "cli/git_verbs.h"
 #include "cli/tileset_verbs.h"
+#include "io/asm_syntax.h"
 #include "io/file_name.h"
 #include "io/regular_file.h"
 #include "io/safe_file.h"
@@ -21,6 +22,7 @@
 
 #include <QCommandLineParser>
 #include <QFile>
+#include <filesystem>
 #include <limits>
 #include <set>
 #include <sys/stat.h>
@@ -44,6 +46,13 @@ const QCommandLineOption
 const QCommandLineOption
     kDirectoryOption(QStringList{QStringLiteral("d"), QStringLiteral("directory")},
                      QStringLiteral("Write DIR/<name>.z80 for each MAP."), QStringLiteral("DIR"));
+const QCommandLineOption
+    kSyntaxOption(QStringLiteral("syntax"),
+                  QStringLiteral("The assembler syntax: dot (default), db, sdas or c."),
+                  QStringLiteral("NAME"));
+const QCommandLineOption kBinaryOption(
+    QStringLiteral("binary"),
+    QStringLiteral("Write the binary form: width, height, then the cells, a byte each."));
 
 // A failed file operation as the tool reports it: the file and the system's reason.
 struct FileFailure {
@@ -66,10 +75,59 @@ bool Load(const QString& path, MapDocument& doc, CliOutput& output) {
            Report(output, kMapLoadFailedTitle, kMapLoadFailedText, {path, reason});
 }
 
-bool Export(const MapDocument& doc, const QString& out, CliOutput& output) {
+// --syntax: dot when not given. The usage checks have refused an unknown name.
+AsmSyntax SyntaxOption(const QCommandLineParser& parser) {
+    AsmSyntax syntax = AsmSyntax::Dot;
+    if (parser.isSet(kSyntaxOption))
+        AsmSyntaxFromName(parser.value(kSyntaxOption), &syntax);
+    return syntax;
+}
+
+// The usage problem of --syntax, or an empty text.
+QString CheckSyntaxOption(const QCommandLineParser& parser) {
+    AsmSyntax syntax;
+    if (parser.isSet(kSyntaxOption) && !AsmSyntaxFromName(parser.value(kSyntaxOption), &syntax))
+        return kUnknownSyntax.arg(parser.value(kSyntaxOption),
+                                  AsmSyntaxNames().join(QStringLiteral(", ")));
+    return QString();
+}
+
+// What an export writes: the binary form, or the data lines of a syntax.
+struct ExportForm {
+    bool binary = false;
+    AsmSyntax syntax = AsmSyntax::Dot;
+
+    QString extension() const { return binary ? QStringLiteral(".bin") : AsmFileExtension(syntax); }
+};
+
+ExportForm ExportFormOption(const QCommandLineParser& parser) {
+    return {parser.isSet(kBinaryOption), SyntaxOption(parser)};
+}
+
+// The bytes of the export of the map at `mapPath`; a map that has none (a cell that is not a
+// byte, a name that makes no label) is reported under its own path.
+bool ExportBytes(const MapDocument& doc, const ExportForm& form, const QString& mapPath,
+                 QByteArray& bytes, CliOutput& output) {
     QString reason;
-    return ExportMapFile(out, doc, &reason) ||
+    const bool made = form.binary ? MapBinaryForm(doc, &bytes, &reason)
+                                  : MapExportText(form.syntax, doc, &bytes, &reason);
+    return made || Report(output, kExportFailedTitle, kExportFailedText, {mapPath, reason});
+}
+
+bool Export(const QByteArray& bytes, const QString& out, CliOutput& output) {
+    QString reason;
+    const auto write = [&bytes](QIODevice& device) { return device.write(bytes) == bytes.size(); };
+    return WriteFileSafely(out, write, &reason) ||
            Report(output, kExportFailedTitle, kExportFailedText, {out, reason});
+}
+
+// Makes the folder and its parents when missing.
+bool MakeFolder(const QString& folder, CliOutput& output) {
+    std::error_code code;
+    std::filesystem::create_directories(std::filesystem::path(EncodeFileName(folder).toStdString()),
+                                        code);
+    return !code || Report(output, kExportFailedTitle, kExportFailedText,
+                           {folder, QString::fromLocal8Bit(code.message())});
 }
 
 // The input among `inputs` that `output` would destroy: the same file (device and inode,
@@ -123,10 +181,14 @@ QString CountUsage(const QCommandLineParser& parser, qsizetype least, qsizetype 
 // export MAP [OUT], export -d DIR MAP...
 
 QList<QCommandLineOption> ExportOptions() {
-    return {kDirectoryOption};
+    return {kDirectoryOption, kSyntaxOption, kBinaryOption};
 }
 
 QString CheckExport(const QCommandLineParser& parser) {
+    if (const QString problem = CheckSyntaxOption(parser); !problem.isEmpty())
+        return problem;
+    if (parser.isSet(kSyntaxOption) && parser.isSet(kBinaryOption))
+        return kSyntaxWithBinary;
     if (parser.isSet(kDirectoryOption))
         return CountUsage(parser, 1, std::numeric_limits<qsizetype>::max());
     return CountUsage(parser, 1, 2);
@@ -135,12 +197,16 @@ QString CheckExport(const QCommandLineParser& parser) {
 int RunExport(const QCommandLineParser& parser, CliOutput& output) {
     const QStringList args = parser.positionalArguments();
     const bool toFolder = parser.isSet(kDirectoryOption);
+    const ExportForm form = ExportFormOption(parser);
     if (!toFolder && args.size() == 2) {
         if (RefuseOutputAtInput(output, kExportFailedTitle, kExportFailedText, args[1], {args[0]}))
             return kCliFailure;
         MapDocument doc;
-        return Load(args[0], doc, output) && Export(doc, args[1], output) ? kCliSuccess
-                                                                          : kCliFailure;
+        QByteArray bytes;
+        return Load(args[0], doc, output) && ExportBytes(doc, form, args[0], bytes, output) &&
+                       Export(bytes, args[1], output)
+                   ? kCliSuccess
+                   : kCliFailure;
     }
     // Into a folder: the map folder as the Export command, or DIR. Every map that can be read
     // is exported, unless the batch would lose one: then nothing is written.
@@ -150,6 +216,7 @@ int RunExport(const QCommandLineParser& parser, CliOutput& output) {
         QString map;
         MapDocument doc;
         QString out;
+        QByteArray bytes;
     };
     std::vector<Planned> planned;
     for (const QString& map : args) {
@@ -158,13 +225,18 @@ int RunExport(const QCommandLineParser& parser, CliOutput& output) {
             allDone = false;
             continue;
         }
-        const QString out = ExportPathInFolder(doc.name, folder);
+        const QString out = ExportPathInFolder(doc.name, folder, form.extension());
         if (out.isEmpty()) {
             Report(output, kExportFailedTitle, kExportFailedText, {map, kNotAPlainNameReason});
             allDone = false;
             continue;
         }
-        planned.push_back({map, std::move(doc), out});
+        QByteArray bytes;
+        if (!ExportBytes(doc, form, map, bytes, output)) {
+            allDone = false;
+            continue;
+        }
+        planned.push_back({map, std::move(doc), out, std::move(bytes)});
     }
     // Two maps of one name would write one file, the second over the first; an output that is
     // one of the maps would replace it.
@@ -186,8 +258,11 @@ int RunExport(const QCommandLineParser& parser, CliOutput& output) {
     }
     if (refused)
         return kCliFailure;
+    // -d makes its folder; the map folder of the Export command is the project's own.
+    if (toFolder && !planned.empty() && !MakeFolder(folder, output))
+        return kCliFailure;
     for (const Planned& p : planned)
-        allDone = Export(p.doc, p.out, output) && allDone;
+        allDone = Export(p.bytes, p.out, output) && allDone;
     return allDone ? kCliSuccess : kCliFailure;
 }
 
@@ -340,15 +415,17 @@ int RunFromTmx(const QCommandLineParser& parser, CliOutput& output) {
 
 // settings: settings.inc from data.ini, both in the working directory
 
-QList<QCommandLineOption> NoOptions() {
-    return {};
+QList<QCommandLineOption> SyntaxOptions() {
+    return {kSyntaxOption};
 }
 
 QString CheckSettings(const QCommandLineParser& parser) {
+    if (const QString problem = CheckSyntaxOption(parser); !problem.isEmpty())
+        return problem;
     return CountUsage(parser, 0, 0);
 }
 
-int RunSettings(const QCommandLineParser&, CliOutput& output) {
+int RunSettings(const QCommandLineParser& parser, CliOutput& output) {
     ProjectSettings settings;
     AttackTable attacks;
     QString reason;
@@ -356,7 +433,7 @@ int RunSettings(const QCommandLineParser&, CliOutput& output) {
         Report(output, kSettingsFailedTitle, kDatabaseFailedText, {DatabasePath(), reason});
         return kCliFailure;
     }
-    if (!WriteSettingsInclude(settings, QString(), &reason)) {
+    if (!WriteSettingsIncludeIn(SyntaxOption(parser), settings, QString(), &reason)) {
         Report(output, kSettingsFailedTitle, kSettingsWriteFailedText,
                {SettingsIncludePath(), reason});
         return kCliFailure;
@@ -366,18 +443,23 @@ int RunSettings(const QCommandLineParser&, CliOutput& output) {
 
 // check [MAP...] [--tileset PATH]
 
-QString CheckAnyMaps(const QCommandLineParser&) {
-    return QString();
+QList<QCommandLineOption> CheckOptions() {
+    return {kTilesetOption, kSyntaxOption};
+}
+
+QString CheckAnyMaps(const QCommandLineParser& parser) {
+    return CheckSyntaxOption(parser);
 }
 
 int RunCheck(const QCommandLineParser& parser, CliOutput& output) {
     QStringList maps = parser.positionalArguments();
     if (maps.isEmpty())
         maps = ProjectMaps();
-    const QStringList problems = CheckProject(maps, TilesetOptionPath(parser));
-    for (const QString& problem : problems)
-        output.err += problem + QLatin1Char('\n');
-    return problems.isEmpty() ? kCliSuccess : kCliFailure;
+    const CheckReport report = CheckProject(maps, TilesetOptionPath(parser), SyntaxOption(parser),
+                                            parser.isSet(kSyntaxOption));
+    for (const QString& line : report.problems + report.warnings)
+        output.err += line + QLatin1Char('\n');
+    return report.problems.isEmpty() ? kCliSuccess : kCliFailure;
 }
 
 QString VerbUsage(const Verb& verb) {
@@ -451,7 +533,11 @@ const QList<Verb>& Verbs() {
          "each MAP goes to DIR/<name>.z80; a map whose name holds a slash or a backslash is\n"
          "refused. An existing output is replaced only by a completely written new one. An\n"
          "output that is one of the maps, or two maps of one name, refuse the whole export\n"
-         "before anything is written.",
+         "before anything is written.\n"
+         "--syntax: dot (.db $HH, CR LF; .z80), db (pasmo, z80asm; .asm), sdas (sdasz80; .s)\n"
+         "or c (SDCC, z88dk; .c). --binary: width, height and the cells, a byte each (.bin),\n"
+         "for INCBIN. A map with a tile above 255, or whose name makes no label of the syntax\n"
+         "(only a-z, digits, space or _ outside dot), is refused. -d makes DIR when missing.",
          ExportOptions, CheckExport, RunExport},
         {"screenshot", "Write a map as PNG at 8 pixels per cell, as the Screenshot command does.",
          "MAP OUT [--tileset PATH]", "", TilesetOptions, CheckScreenshot, RunScreenshot},
@@ -473,16 +559,22 @@ const QList<Verb>& Verbs() {
          LayerOptions, CheckTwoPaths, RunFromTmx},
         {"settings", "Write settings.inc from data.ini, as Ok in Project parameters does.", "",
          "Both files are in the working directory. A missing data.ini is first created with its\n"
-         "default lines, as the editor does at start-up; an existing one is only read.",
-         NoOptions, CheckSettings, RunSettings},
+         "default lines, as the editor does at start-up; an existing one is only read.\n"
+         "--syntax: dot (#define, as the editor writes it), db (name: equ value), sdas\n"
+         "(name = value) or c (a header of #define lines); outside dot the start map is named\n"
+         "by the label its export defines, and one whose name makes none is refused.",
+         SyntaxOptions, CheckSettings, RunSettings},
         {"check", "Check a project for what would break the game's build.",
          "[MAP...] [--tileset PATH]",
          "Run in the project folder; the maps default to every map/*.map. Every map must load\n"
          "whole and every cell's tile be in the tileset; data.ini must name a start map that\n"
          "loads, and hold every attack its \"Attacks number\" N announces (0 to N - 1). Each\n"
          "problem is one line on standard error, FILE: what; nothing is printed when there is\n"
-         "none. Exit status 1 when a problem was found. Nothing is written, data.ini included.",
-         TilesetOptions, CheckAnyMaps, RunCheck},
+         "none. Exit status 1 when a problem was found. Nothing is written, data.ini included.\n"
+         "Also: every tile and side is a byte, and every name makes a label of --syntax\n"
+         "(default dot) that no other map makes. With --syntax dot, a start map that\n"
+         "settings.inc names otherwise than its export is a warning, which fails nothing.",
+         CheckOptions, CheckAnyMaps, RunCheck},
         {"diff", "Show what changed from one map to another, as cmp does.",
          "A.map B.map [--png OUT.png] [--tileset PATH]",
          "Prints a change of name or size, then each run of changed cells of one row as\n"

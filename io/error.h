@@ -20,3 +20,13 @@ inline bool Fail(QString* error, const QString& reason) {
         *error = reason;
     return false;
 }
+
+// Why a map's name makes no label in an assembler syntax (io/asm_syntax.h): the name as
+// Latin-1, the syntax, then what is wrong.
+inline const QString kLabelCharacterReason =
+    QStringLiteral("The map's name \"%1\" makes no %2 label: it holds %3, and a label takes only "
+                   "the letters a to z (capitals are lower-cased), the digits and \"_\" (for a "
+                   "space)");
+inline const QString kLabelTooLongReason =
+    QStringLiteral("The map's name \"%1\" makes no %2 label: \"map_\" and the name are %3 "
+                   "characters, more than the %4 that %5 keeps apart");

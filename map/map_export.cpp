@@ -1,5 +1,6 @@
 #include "map/map_export.h"
 
+#include "io/error.h"
 #include "io/file_primitives.h"
 #include "io/safe_file.h"
 #include "map/map_texts.h"
@@ -17,15 +18,34 @@ QByteArray HH(int32_t v) {
 }
 
 QByteArray ExportLabel(const QByteArray& name) {
-    QByteArray label = name;
-    for (char& c : label) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u >= 'A' && u <= 'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7))
-            c = char(u + 0x20);
-        else if (u == ' ')
-            c = '_';
-    }
-    return label;
+    return LowerLabelName(name);
+}
+
+bool MapBinaryForm(const MapDocument& doc, QByteArray* out, QString* error) {
+    if (doc.width < 1 || doc.height < 1 || doc.width > 255 || doc.height > 255)
+        return Fail(error, kSizeNotAByteReason.arg(doc.width).arg(doc.height));
+    QByteArray bytes(2 + qsizetype(doc.width) * doc.height, Qt::Uninitialized);
+    bytes[0] = char(doc.width);
+    bytes[1] = char(doc.height);
+    char* p = bytes.data() + 2;
+    for (int32_t y = 0; y < doc.height; ++y)
+        for (int32_t x = 0; x < doc.width; ++x) {
+            const int32_t t = doc.tiles.valueOrZero(x, y);
+            if (t > 255)
+                return Fail(error, kCellNotAByteReason.arg(x).arg(y).arg(t));
+            *p++ = char(t < 0 ? 0xFF : t);
+        }
+    *out = bytes;
+    return true;
+}
+
+bool MapExportText(AsmSyntax syntax, const MapDocument& doc, QByteArray* out, QString* error) {
+    QByteArray label;
+    QByteArray binary;
+    if (!AsmMapLabel(syntax, doc.name, &label, error) || !MapBinaryForm(doc, &binary, error))
+        return false;
+    *out = AsmDataText(syntax, label, binary, doc.width, 2);
+    return true;
 }
 
 namespace {
@@ -48,7 +68,9 @@ void PutHH(char* out, int32_t v) {
 } // namespace
 
 bool WriteExportFile(QIODevice& device, const MapDocument& doc) {
-    if (!WriteLine(device, "map_" + ExportLabel(doc.name) + ':'))
+    QByteArray label;
+    AsmMapLabel(AsmSyntax::Dot, doc.name, &label, nullptr); // dot makes a label of any name
+    if (!WriteLine(device, label + ':'))
         return false;
     if (!WriteLine(device, "\t.db $" + HH(doc.width) + ",$" + HH(doc.height)))
         return false;
@@ -86,10 +108,11 @@ bool ExportMapFile(const QString& path, const MapDocument& doc, QString* error) 
         path, [&doc](QIODevice& device) { return WriteExportFile(device, doc); }, error);
 }
 
-QString ExportPathInFolder(const QByteArray& name, const QString& folder) {
+QString ExportPathInFolder(const QByteArray& name, const QString& folder,
+                           const QString& extension) {
     // The name must stay a file name inside the folder: no folder separator, and no 0x00
     // byte, which would cut the path short when handed to the system.
     if (name.contains('/') || name.contains('\\') || name.contains('\0'))
         return QString();
-    return folder + QLatin1Char('/') + QString::fromLatin1(name) + kExportExtension;
+    return folder + QLatin1Char('/') + QString::fromLatin1(name) + extension;
 }

@@ -41,3 +41,10 @@ constexpr int kMinMapWidth = 12;
 constexpr int kMaxMapWidth = 255;
 constexpr int kMinMapHeight = 8;
 constexpr int kMaxMapHeight = 255;
+
+// Why a map has no binary form (width, height and cells as bytes), which every export of
+// brindle-cli takes: the first cell whose tile is above 255, or a side above 255.
+inline const QString kCellNotAByteReason =
+    QStringLiteral("Cell (%1, %2) holds tile %3, which is above 255 and can't be a byte");
+inline const QString kSizeNotAByteReason =
+    QStringLiteral("The map is %1 x %2 cells; a byte holds a side of at most 255");

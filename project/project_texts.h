@@ -20,3 +20,7 @@ inline const QString kStartMapLineBreakReason =
 inline const QString kStartMapBeyondLatin1Reason =
     QStringLiteral("The map's file name holds the character \"%1\" (U+%2), which data.ini can't "
                    "store: its texts are 8-bit (Latin-1). Rename the file and choose it again.");
+
+// Why settings.inc in another syntax than the editor's is not written: the start map, as
+// data.ini names it, and why its name makes no label.
+inline const QString kStartMapNoLabelReason = QStringLiteral("The start map \"%1\": %2");

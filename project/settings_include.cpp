@@ -1,11 +1,15 @@
 #include "project/settings_include.h"
 
+#include "io/error.h"
 #include "io/file_primitives.h"
 #include "io/regular_file.h"
 #include "project/project_file.h"
+#include "project/project_texts.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QList>
+#include <utility>
 
 QString SettingsIncludePath(const QString& folder) {
     return ProjectFilePath(folder, QStringLiteral("settings.inc"));
@@ -40,6 +44,22 @@ bool ReadMapNameLine(const QString& path, QByteArray& line) {
     return true;
 }
 
+// The game's name for the direction, or an empty text for a value that is none.
+QByteArray DirectionName(int32_t direction) {
+    switch (direction) {
+    case int32_t(PlayerDirection::Down):
+        return "player_down";
+    case int32_t(PlayerDirection::Left):
+        return "player_left";
+    case int32_t(PlayerDirection::Up):
+        return "player_up";
+    case int32_t(PlayerDirection::Right):
+        return "player_right";
+    default:
+        return QByteArray();
+    }
+}
+
 QByteArray DirectionLine(int32_t direction) {
     switch (direction) {
     case int32_t(PlayerDirection::Down):
@@ -57,6 +77,10 @@ QByteArray DirectionLine(int32_t direction) {
 
 } // namespace
 
+QByteArray DotSettingsMapLabel(const QByteArray& name) {
+    return "map_" + name;
+}
+
 QByteArray SettingsIncludeText(const ProjectSettings& settings, const QString& folder) {
     QByteArray bytes;
     QBuffer out(&bytes);
@@ -69,7 +93,7 @@ QByteArray SettingsIncludeText(const ProjectSettings& settings, const QString& f
     WriteLine(out, "#define new_game_offset_y\t" + pixels(settings.new_game_offset_y));
     QByteArray mapName;
     if (ReadMapNameLine(ResolveProjectPath(settings.new_game_map, folder), mapName))
-        WriteLine(out, "#define new_game_map\tmap_" + mapName);
+        WriteLine(out, "#define new_game_map\t" + DotSettingsMapLabel(mapName));
     WriteText(out, DirectionLine(settings.new_game_direction));
     return bytes;
 }
@@ -77,4 +101,60 @@ QByteArray SettingsIncludeText(const ProjectSettings& settings, const QString& f
 bool WriteSettingsInclude(const ProjectSettings& settings, const QString& folder, QString* error) {
     return WriteProjectFile(SettingsIncludePath(folder), SettingsIncludeText(settings, folder),
                             error);
+}
+
+bool SettingsIncludeTextIn(AsmSyntax syntax, const ProjectSettings& settings, const QString& folder,
+                           QByteArray* out, QString* error) {
+    if (syntax == AsmSyntax::Dot) {
+        *out = SettingsIncludeText(settings, folder);
+        return true;
+    }
+    const auto pixels = [](int32_t cells) { return QByteArray::number(int64_t(cells) * 8); };
+    QList<std::pair<QByteArray, QByteArray>> symbols = {
+        {"new_game_x", pixels(settings.new_game_x)},
+        {"new_game_y", pixels(settings.new_game_y)},
+        {"new_game_offset_x", pixels(settings.new_game_offset_x)},
+        {"new_game_offset_y", pixels(settings.new_game_offset_y)},
+    };
+    QByteArray mapName;
+    QByteArray mapLabel;
+    if (ReadMapNameLine(ResolveProjectPath(settings.new_game_map, folder), mapName)) {
+        QString reason;
+        if (!AsmMapLabel(syntax, mapName, &mapLabel, &reason))
+            return Fail(error, kStartMapNoLabelReason.arg(
+                                   QString::fromLatin1(settings.new_game_map), reason));
+        symbols.append({"new_game_map", mapLabel});
+    }
+    const QByteArray direction = DirectionName(settings.new_game_direction);
+    if (!direction.isEmpty())
+        symbols.append({"new_game_direction", direction});
+
+    QByteArray text;
+    const bool c = syntax == AsmSyntax::C;
+    if (c) {
+        text += "#ifndef BRINDLE_SETTINGS_INC\n#define BRINDLE_SETTINGS_INC\n";
+        // The start map's array, so that new_game_map can be used where the map's file is
+        // compiled on its own.
+        if (!mapLabel.isEmpty())
+            text += "extern const unsigned char " + mapLabel + "[];\n";
+    }
+    for (const auto& [name, value] : symbols) {
+        if (syntax == AsmSyntax::Db)
+            text += name + ":\tequ\t" + value + '\n';
+        else if (syntax == AsmSyntax::Sdas)
+            text += name + " = " + value + '\n';
+        else
+            text += "#define " + name + '\t' + value + '\n';
+    }
+    if (c)
+        text += "#endif\n";
+    *out = text;
+    return true;
+}
+
+bool WriteSettingsIncludeIn(AsmSyntax syntax, const ProjectSettings& settings,
+                            const QString& folder, QString* error) {
+    QByteArray text;
+    return SettingsIncludeTextIn(syntax, settings, folder, &text, error) &&
+           WriteProjectFile(SettingsIncludePath(folder), text, error);
 }

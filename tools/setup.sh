@@ -11,6 +11,12 @@ BRINDLE_RUN_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libpng-dev z
 # sanitizers); the fuzz build finds it as clang++.
 BRINDLE_TEST_PACKAGES=(libgtest-dev libbenchmark-dev python3 make dpkg-dev file
   desktop-file-utils lintian man-db appstream tiled clang libclang-rt-dev git)
+# The assemblers and the C compiler that read the exports in the tests: pasmo, z80asm, SDCC
+# (sdasz80, sdldz80, makebin), and Node.js with npm for asm80, which comes from npm. A Node.js
+# that brings its own npm (such as NodeSource's, which conflicts with Debian's npm) is kept.
+BRINDLE_TEST_PACKAGES+=(pasmo z80asm sdcc)
+command -v npm >/dev/null || BRINDLE_TEST_PACKAGES+=(nodejs npm)
+BRINDLE_NPM_TOOLS=(asm80@1.11.14)
 
 # brindle_missing_packages PACKAGE...: prints those of the packages that are not installed.
 brindle_missing_packages() {
@@ -42,6 +48,27 @@ brindle_install_packages() {
   else
     echo "Missing packages. Run this once, then try again:"
     echo "  sudo apt-get update && sudo apt-get install -y $missing"
+    exit 1
+  fi
+}
+
+# brindle_install_npm_tools: installs each of BRINDLE_NPM_TOOLS (NAME@VERSION, the version
+# the tests were made with) whose command NAME is not on the PATH, with npm's global prefix as
+# root; otherwise prints the one line to run and ends the script.
+brindle_install_npm_tools() {
+  local t missing=()
+  for t in "${BRINDLE_NPM_TOOLS[@]}"; do command -v "${t%@*}" >/dev/null || missing+=("$t"); done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if ! command -v npm >/dev/null; then
+    echo "No npm here: install Node.js and npm, then: npm install -g ${missing[*]}" >&2
+    return 0
+  fi
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing from npm: ${missing[*]}"
+    npm install -g --no-audit --no-fund "${missing[@]}"
+  else
+    echo "Missing tools. Run this once, then try again:"
+    echo "  sudo npm install -g ${missing[*]}"
     exit 1
   fi
 }

@@ -53,6 +53,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     exportOut.open(QIODevice::WriteOnly);
     if (!WriteExportFile(exportOut, editor.doc) || exported.isEmpty())
         std::abort();
+    // brindle-cli's forms: a map with a binary form has text in every syntax whose name makes
+    // a label, and its dot text is the editor's export; one without has none.
+    QByteArray binary;
+    const bool bytesOnly = MapBinaryForm(editor.doc, &binary, nullptr);
+    if (bytesOnly && binary.size() != 2 + qsizetype(editor.doc.width) * editor.doc.height)
+        std::abort();
+    for (const QString& name : AsmSyntaxNames()) {
+        AsmSyntax syntax;
+        QByteArray text, label;
+        AsmSyntaxFromName(name, &syntax);
+        const bool labelled = AsmMapLabel(syntax, editor.doc.name, &label, nullptr);
+        if (MapExportText(syntax, editor.doc, &text, nullptr) != (bytesOnly && labelled))
+            std::abort();
+        if (bytesOnly && syntax == AsmSyntax::Dot && text != exported)
+            std::abort();
+    }
 
     if (!OpenMapInView(editor))
         std::abort();
