@@ -6,6 +6,7 @@
 #include "view/history.h"
 #include "view/stamp_state.h"
 #include "view/tileset.h"
+#include "view/tool.h"
 #include "view/view_texts.h"
 
 #include <QImage>
@@ -64,6 +65,7 @@ struct Editor {
     ShownPicker picker;
     EditHistory history; // undo and redo of the map's cells
     Stamping stamping;   // the stamp the tools paint with, and the right-button capture
+    ToolBox tools;       // the tools of the map canvas, each with its stroke's progress
     ShownView shown;
     QString soundFile = kScreenshotSound;
 
