@@ -83,12 +83,11 @@ bool EditorShell::StartUp() {
         LeaveLoopWhenIdle();
     });
     connect(window_.get(), &MainWindow::windowResized, this, [this] {
-        editor_.state.mouseInside = 0;
+        ForgetPointer();
         if (editor_.docState != DocumentState::NoMap)
             LayoutWorkspace();
     });
-    connect(window_.get(), &MainWindow::windowActivated, this,
-            [this] { editor_.state.mouseInside = 0; });
+    connect(window_.get(), &MainWindow::windowActivated, this, [this] { ForgetPointer(); });
     connect(workspace_.get(), &Workspace::mapCanvasEvent, this, &EditorShell::OnMapCanvasEvent);
     connect(workspace_.get(), &Workspace::pickerCanvasEvent, this, &EditorShell::OnPickerEvent);
     InstallUndoKeys(*window_, [this](bool redo) { UndoOrRedo(redo); });
@@ -190,9 +189,13 @@ void EditorShell::UpdateSaveCommand() {
 void EditorShell::TrackPointer(CanvasEvent kind) {
     // One flag for both canvases.
     if (kind == CanvasEvent::Enter)
-        editor_.state.mouseInside = 1;
+        editor_.state.mouseInside = true;
     else if (kind == CanvasEvent::Leave)
-        editor_.state.mouseInside = 0;
+        ForgetPointer();
+}
+
+void EditorShell::ForgetPointer() {
+    editor_.state.mouseInside = false;
 }
 
 void EditorShell::OnMapCanvasEvent(CanvasEvent kind, QPoint position) {
@@ -230,7 +233,7 @@ void EditorShell::HandleCommand(CommandId id) {
 }
 
 void EditorShell::RunCommand(CommandId id) {
-    editor_.state.mouseInside = 0;
+    ForgetPointer();
     DocumentState& state = editor_.docState;
     switch (id) {
     case CommandId::New:
@@ -273,8 +276,8 @@ void EditorShell::RunCommand(CommandId id) {
         LeaveLoopWhenIdle();
         break;
     case CommandId::Grid:
-        editor_.state.gridVisible = editor_.state.gridVisible == 0 ? 1 : 0;
-        SetCommandPressed(CommandId::Grid, editor_.state.gridVisible == 1);
+        editor_.state.gridVisible = !editor_.state.gridVisible;
+        SetCommandPressed(CommandId::Grid, editor_.state.gridVisible);
         RefreshView(editor_);
         break;
     case CommandId::MapParameters:
@@ -316,7 +319,7 @@ void EditorShell::OpenDroppedMap(const QString& path) {
     {
         BusyScope busy(busy_);
         // As for a command, the pointer must enter a canvas again before a tool acts.
-        editor_.state.mouseInside = 0;
+        ForgetPointer();
         if (CheckMapToOpen(prompter_, path))
             OpenCheckedMap(path);
         UpdateSaveCommand();
@@ -372,7 +375,7 @@ void EditorShell::OpenWorkspace() {
     SetCommandPressed(CommandId::Grid, false);
     editor_.state.currentTool = ToolKind::Pen;
     editor_.state.zoom = 1;
-    editor_.state.gridVisible = 0;
+    editor_.state.gridVisible = false;
     const QSize tileset = editor_.tileset.image.size();
     workspace_->createAreas(tileset * 3, ZoomedSize(editor_.doc, 1));
     if (navigation_)

@@ -88,6 +88,9 @@ class EditorShell : public QObject {
     // Ctrl+Z or Ctrl+Y: the edit taken back or done again, then the Save command.
     void UndoOrRedo(bool redo);
     void TrackPointer(CanvasEvent kind);
+    // The pointer counts as outside both canvases until it enters one again: after a command,
+    // a drop, a size change or an activation of the window, and when it leaves a canvas.
+    void ForgetPointer();
     // Builds the workspace for the map just made, opened or read back by Map parameters, and
     // draws it.
     void ShowOpenedMap();

@@ -64,18 +64,11 @@ void SquareTool::preview(Editor& editor, Cell c) {
     MapDocument& doc = editor.doc;
     if (s.squareAnchor == kNoSquareAnchor) {
         s.squareAnchor = c;
-        s.dirtyRect = CellRect{c.x, c.x, c.y, c.y};
         shown_ = kNoRect;
-        CopyGrid(doc.tiles, doc.backupTiles);
         CopyGrid(doc.tiles, doc.previewTiles);
     }
     const int32_t x1 = std::min(s.squareAnchor.x, c.x), x2 = std::max(s.squareAnchor.x, c.x);
     const int32_t y1 = std::min(s.squareAnchor.y, c.y), y2 = std::max(s.squareAnchor.y, c.y);
-    CellRect& d = s.dirtyRect;
-    d.minX = std::min(d.minX, x1);
-    d.minY = std::min(d.minY, y1);
-    d.maxX = std::max(d.maxX, x2);
-    d.maxY = std::max(d.maxY, y2);
     const CellRect wanted{x1, x2, y1, y2};
     const CellRect shown = shown_;
     shown_ = wanted;
@@ -125,7 +118,6 @@ void SquareTool::endStroke(Editor& editor) {
     if (s.squareAnchor.x == -1 || s.squareAnchor.y == -1)
         return;
     s.squareAnchor = kNoSquareAnchor;
-    s.dirtyRect = CellRect{};
     // previewTiles differs from tiles only inside the rectangle shown: commit that part.
     MapDocument& doc = editor.doc;
     const CellRect r = shown_;

@@ -54,7 +54,7 @@ namespace {
 // what the stroke changed becomes one step of the undo history.
 void FinishStroke(Editor& editor, bool released) {
     EditorState& s = editor.state;
-    s.drawing = 0;
+    s.drawing = false;
     s.cursorCell = kNoCursorCell;
     for (const auto& [kind, tool] : editor.tools.all()) {
         if (kind != s.currentTool)
@@ -80,7 +80,7 @@ void HandleMapCanvasEvent(Editor& editor, CanvasEvent kind, QPoint position) {
         return;
     const int size = 8 * s.zoom;
     s.cursorCell = Cell{position.x() / size, position.y() / size};
-    if (s.mouseInside == 0 || !editor.doc.contains(s.cursorCell.x, s.cursorCell.y)) {
+    if (!s.mouseInside || !editor.doc.contains(s.cursorCell.x, s.cursorCell.y)) {
         EndStroke(editor);
         RefreshView(editor);
         return;
@@ -91,13 +91,13 @@ void HandleMapCanvasEvent(Editor& editor, CanvasEvent kind, QPoint position) {
         return;
     }
     Tool& capture = editor.tools.capture();
-    if (kind == CanvasEvent::LeftDown || s.drawing == 1) {
+    if (kind == CanvasEvent::LeftDown || s.drawing) {
         // A left press during a right-button drag takes the rectangle shown first.
         capture.endStroke(editor);
         editor.docState = DocumentState::Unsaved;
         ShowPosition(editor);
-        const bool starting = s.drawing == 0;
-        s.drawing = 1;
+        const bool starting = !s.drawing;
+        s.drawing = true;
         if (Tool* tool = editor.tools.find(s.currentTool))
             starting ? tool->press(editor, s.cursorCell) : tool->move(editor, s.cursorCell);
         return;
@@ -167,7 +167,7 @@ void ApplyHistoryStep(Editor& editor, const std::vector<CellChange>& changes, bo
 }
 
 bool StepThroughHistory(Editor& editor, QPoint pointer, bool forward) {
-    if (editor.docState == DocumentState::NoMap || editor.state.drawing == 1)
+    if (editor.docState == DocumentState::NoMap || editor.state.drawing)
         return false;
     EditHistory& history = editor.history;
     history.endGesture();
