@@ -14,6 +14,7 @@
 #include "shell/undo_keys.h"
 #include "shell/workspace.h"
 #include "view/map_canvas.h"
+#include "view/map_shape_step.h"
 #include "view/picker.h"
 #include "view/render.h"
 #include "view/tileset_reload.h"
@@ -29,13 +30,6 @@
 #include <algorithm>
 
 namespace {
-
-QSize ZoomedSize(const MapDocument& doc, int zoom) {
-    const auto side = [zoom](int32_t cells) {
-        return int(std::clamp<int64_t>(int64_t(cells) * 8 * zoom, 0, QWIDGETSIZE_MAX));
-    };
-    return QSize(side(doc.width), side(doc.height));
-}
 
 // The shell is busy while a command runs, with whatever dialog or question it shows.
 class BusyScope {
@@ -351,7 +345,7 @@ void EditorShell::ChooseZoom(CommandId id) {
     editor_.state.zoom = id == CommandId::Zoom1 ? 1 : id == CommandId::Zoom2 ? 2 : 3;
     window_->PressOneOf(kZoomCommands, id);
     // The scroll area's inner size is the canvas's size.
-    workspace_->setMapCanvasSize(ZoomedSize(editor_.doc, editor_.state.zoom));
+    workspace_->setMapCanvasSize(MapCanvasSize(editor_.doc, editor_.state.zoom));
     RefreshView(editor_);
 }
 
@@ -377,7 +371,7 @@ void EditorShell::OpenWorkspace() {
     editor_.state.zoom = 1;
     editor_.state.gridVisible = false;
     const QSize tileset = editor_.tileset.image.size();
-    workspace_->createAreas(tileset * 3, ZoomedSize(editor_.doc, 1));
+    workspace_->createAreas(tileset * 3, MapCanvasSize(editor_.doc, 1));
     if (navigation_)
         navigation_->attach(workspace_->mapArea(), workspace_->mapCanvas());
     LayoutWorkspace();
@@ -422,6 +416,10 @@ void EditorShell::RunMapParametersDialog() {
                                   std::clamp(doc.height, kMinMapHeight, kMaxMapHeight)};
     dialogs_.mapDialog(window_.get(), kMapParametersTitle, initial,
                        [this, &doc](const MapDialogValues& v) {
+                           // The change is one step of the undo history, which outlives the
+                           // reload.
+                           MapShape before = ShapeOfMap(editor_);
+                           EditHistory history = std::move(editor_.history);
                            ResizeMapDocument(doc, v.name, v.width, v.height);
                            // Saved and read back, so that the workspace is rebuilt for the new
                            // size.
@@ -433,6 +431,8 @@ void EditorShell::RunMapParametersDialog() {
                            if (editor_.docState != DocumentState::Saved)
                                editor_.docState = DocumentState::Unsaved;
                            ShowOpenedMap();
+                           editor_.history = std::move(history);
+                           AddMapShapeStep(editor_, std::move(before));
                        });
 }
 

@@ -6,6 +6,7 @@
 #include "view/map_canvas.h"
 #include "view/picker.h"
 #include "view/picker_canvas.h"
+#include "view/render.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -203,6 +204,10 @@ void Workspace::ensurePickerVisible(const QRect& pickerRect) {
     const QPoint centre = pickerRect.center();
     pickerArea_->ensureVisible(centre.x(), centre.y(), pickerRect.width() / 2 + 1,
                                pickerRect.height() / 2 + 1);
+}
+
+void Workspace::mapResized() {
+    setMapCanvasSize(MapCanvasSize(editor_.doc, editor_.state.zoom));
 }
 
 void Workspace::tilesetChanged(QSize pickerSize, int tileCount) {

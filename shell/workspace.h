@@ -58,6 +58,7 @@ class Workspace : public QObject, public ViewHost {
     void setStatusPosition(const QString& text) override;
     void ensurePickerVisible(const QRect& pickerRect) override;
     void tilesetChanged(QSize pickerSize, int tileCount) override;
+    void mapResized() override;
 
   signals:
     void mapCanvasEvent(CanvasEvent kind, QPoint position);

@@ -34,6 +34,9 @@ class ViewHost {
         (void)pickerSize;
         (void)tileCount;
     }
+    // The map's size changed (an undo or redo of Map parameters): MapCanvas takes the size the
+    // map has at the current zoom.
+    virtual void mapResized() {}
 };
 
 // The picture MapCanvas shows is a function of LayerImage and of the zoom, grid and cursor

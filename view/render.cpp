@@ -154,6 +154,15 @@ void Refresh(Editor& editor, bool withCursor) {
 
 } // namespace
 
+QSize MapCanvasSize(const MapDocument& doc, int zoom) {
+    // QWIDGETSIZE_MAX, without the widgets' headers.
+    static constexpr int64_t kLargest = (1 << 24) - 1;
+    const auto side = [zoom](int32_t cells) {
+        return int(std::clamp<int64_t>(int64_t(cells) * 8 * zoom, 0, kLargest));
+    };
+    return QSize(side(doc.width), side(doc.height));
+}
+
 QSize ViewSize(const QImage& layer, int zoom) {
     return zoom < 1 ? QSize() : QSize(layer.width() * zoom, layer.height() * zoom);
 }

@@ -36,6 +36,8 @@ void ScaleByReplicationInto(QImage& target, const QImage& source, int sourceTop,
 
 // The size of the view at the given zoom, and the view rectangle a cursor box touches.
 QSize ViewSize(const QImage& layer, int zoom);
+// MapCanvas's size for the map at this zoom: 8 * zoom pixels a cell, within a widget's limits.
+QSize MapCanvasSize(const MapDocument& doc, int zoom);
 QRect CursorBoxRect(int zoom, const CellBox& box);
 
 // Draws cell (x, y)'s tile into LayerImage; cells outside the map are ignored. A tile with no

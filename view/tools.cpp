@@ -171,10 +171,13 @@ bool StepThroughHistory(Editor& editor, QPoint pointer, bool forward) {
         return false;
     EditHistory& history = editor.history;
     history.endGesture();
-    const std::vector<CellChange>* changes = forward ? history.redo() : history.undo();
-    if (!changes)
+    const EditStep* step = forward ? history.redoStep() : history.undoStep();
+    if (!step)
         return false;
-    ApplyHistoryStep(editor, *changes, forward);
+    if (step->command)
+        forward ? step->command->redo(editor) : step->command->undo(editor);
+    else
+        ApplyHistoryStep(editor, step->cells, forward);
     editor.docState = history.atSavedCells() ? DocumentState::Saved : DocumentState::Unsaved;
     HandleMapCanvasEvent(editor, CanvasEvent::Move, pointer);
     return true;
