@@ -70,7 +70,7 @@ bool EditorShell::StartUp() {
     window_->buildToolBar();
 
     workspace_ = std::make_unique<Workspace>(*window_, editor_);
-    editor_.host = workspace_.get();
+    editor_.host = &workspace_->canvases();
     connect(window_.get(), &MainWindow::commandTriggered, this, &EditorShell::HandleCommand);
     connect(window_.get(), &MainWindow::closeRequested, this, [this] {
         RequestQuit();
@@ -82,8 +82,8 @@ bool EditorShell::StartUp() {
             LayoutWorkspace();
     });
     connect(window_.get(), &MainWindow::windowActivated, this, [this] { ForgetPointer(); });
-    connect(workspace_.get(), &Workspace::mapCanvasEvent, this, &EditorShell::OnMapCanvasEvent);
-    connect(workspace_.get(), &Workspace::pickerCanvasEvent, this, &EditorShell::OnPickerEvent);
+    connect(&workspace_->canvases(), &CanvasHost::documentChanged, this,
+            &EditorShell::OnDocumentChanged);
     InstallUndoKeys(*window_, [this](bool redo) { UndoOrRedo(redo); });
 
     // The project database: created with its defaults when missing. Its failures are silent.
@@ -180,31 +180,23 @@ void EditorShell::UpdateSaveCommand() {
         SetCommandEnabled(CommandId::Save, false);
 }
 
-void EditorShell::TrackPointer(CanvasEvent kind) {
-    // One flag for both canvases.
-    if (kind == CanvasEvent::Enter)
-        editor_.state.mouseInside = true;
-    else if (kind == CanvasEvent::Leave)
-        ForgetPointer();
-}
-
 void EditorShell::ForgetPointer() {
     editor_.state.mouseInside = false;
 }
 
 void EditorShell::OnMapCanvasEvent(CanvasEvent kind, QPoint position) {
-    TrackPointer(kind);
-    HandleMapCanvasEvent(editor_, kind, position);
+    workspace_->canvases().mapCanvasEvent(kind, position);
+}
+
+void EditorShell::OnPickerEvent(CanvasEvent kind, QPoint position) {
+    workspace_->canvases().pickerCanvasEvent(kind, position);
+}
+
+void EditorShell::OnDocumentChanged() {
     UpdateSaveCommand();
     // A stroke that held back a new tileset may just have ended.
     if (liveTileset_)
         liveTileset_->retry();
-}
-
-void EditorShell::OnPickerEvent(CanvasEvent kind, QPoint position) {
-    TrackPointer(kind);
-    HandlePickerEvent(editor_, kind, position);
-    UpdateSaveCommand();
 }
 
 void EditorShell::UndoOrRedo(bool redo) {
