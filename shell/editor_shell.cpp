@@ -81,7 +81,11 @@ bool EditorShell::StartUp() {
         if (editor_.docState != DocumentState::NoMap)
             LayoutWorkspace();
     });
-    connect(window_.get(), &MainWindow::windowActivated, this, [this] { ForgetPointer(); });
+    // Active again, the window gets no enter event for a canvas the pointer rests on.
+    connect(window_.get(), &MainWindow::windowActivated, this, [this] {
+        ForgetPointer();
+        workspace_->canvases().enterUnderPointer();
+    });
     connect(&workspace_->canvases(), &CanvasHost::documentChanged, this,
             &EditorShell::OnDocumentChanged);
     InstallUndoKeys(*window_, [this](bool redo) { UndoOrRedo(redo); });
@@ -115,6 +119,8 @@ void EditorShell::OpenCommandLineMap(const QStringList& arguments) {
     LoadMap(editor_, prompter_, arguments.constFirst());
     if (editor_.docState != DocumentState::NoMap) {
         ShowOpenedMap();
+        // The window opens with its map: the pointer may rest on it.
+        workspace_->canvases().enterUnderPointer();
     }
     UpdateSaveCommand();
 }
@@ -426,6 +432,8 @@ void EditorShell::RunMapParametersDialog() {
                            editor_.history = std::move(history);
                            AddMapShapeStep(editor_, std::move(before));
                        });
+    // Ok or Cancel, the main window is active again under a pointer that may rest on the map.
+    workspace_->canvases().enterUnderPointer();
 }
 
 void EditorShell::RunProjectWindow(CommandId id) {

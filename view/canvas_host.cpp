@@ -6,6 +6,8 @@
 #include "view/render.h"
 #include "view/tools.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QScrollArea>
 
 CanvasHost::CanvasHost(Editor& editor, StatusFields& status) : editor_(editor), status_(status) {}
@@ -39,6 +41,14 @@ void CanvasHost::trackPointer(CanvasEvent kind) {
         editor_.state.mouseInside = true;
     else if (kind == CanvasEvent::Leave)
         editor_.state.mouseInside = false;
+}
+
+void CanvasHost::enterUnderPointer() {
+    QWidget* under = QApplication::widgetAt(QCursor::pos());
+    if (!under || !under->isActiveWindow())
+        return;
+    if (under == mapCanvas_.data() || under == pickerCanvas_.data())
+        editor_.state.mouseInside = true;
 }
 
 void CanvasHost::mapCanvasEvent(CanvasEvent kind, QPoint position) {

@@ -38,6 +38,10 @@ class CanvasHost : public QObject, public ViewHost {
     MapCanvas* mapCanvas() const { return mapCanvas_; }
     PickerCanvas* pickerCanvas() const { return pickerCanvas_; }
 
+    // A canvas under the resting pointer, in the active window, counts as entered, as if its
+    // enter event had come: the window opened or became active again without one.
+    void enterUnderPointer();
+
     // An event of MapCanvas or PickerCanvas, as the canvas reports it.
     void mapCanvasEvent(CanvasEvent kind, QPoint position);
     void pickerCanvasEvent(CanvasEvent kind, QPoint position);
