@@ -66,7 +66,7 @@ struct Editor {
     Tileset tileset; // TilesetImage
     QImage layer;    // LayerImage: the map at 8 pixels per cell, Format_RGB32
     ShownPicker picker;
-    EditHistory history; // undo and redo of the map's cells
+    EditHistory history; // undo and redo of the map's edits
     Stamping stamping;   // the stamp the tools paint with, and the right-button capture
     ToolBox tools;       // the tools of the map canvas, each with its stroke's progress
     ShownView shown;
