@@ -1,8 +1,8 @@
 // Whole brindle-cli processes on the largest map the dialogs make, and zlib level 9 alone on
 // the rows its screenshot compresses, for comparison.
+#include "image/png_writer.h"
 #include "map/map_file.h"
 #include "view/editor.h"
-#include "view/png_writer.h"
 #include "view/render.h"
 
 #include <QBuffer>

@@ -1,10 +1,10 @@
 // Screenshots compressed in chunks on several threads: the same pixels as libpng's own writing
 // of the rows, a file of about the same size, the same bytes whatever the number of threads,
 // and failures that end the file cleanly.
+#include "image/png_writer.h"
 #include "tests/png_check.h"
 #include "tests/test_support.h"
 #include "view/editor.h"
-#include "view/png_writer.h"
 #include "view/render.h"
 #include "view/screenshot.h"
 

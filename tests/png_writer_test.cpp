@@ -1,6 +1,6 @@
+#include "image/png_writer.h"
 #include "tests/png_check.h"
 #include "tests/test_support.h"
-#include "view/png_writer.h"
 
 #include <QBuffer>
 #include <vector>
