@@ -140,6 +140,7 @@ BENCHMARK(BM_WritePngOfTheScreenshot_255x255)
     ->ArgName("threads")
     ->Arg(1)
     ->Arg(4)
+    ->Arg(8)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

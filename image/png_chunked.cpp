@@ -42,22 +42,28 @@ namespace {
 constexpr qsizetype kProbeBytes = qsizetype(1) << 18;
 constexpr qsizetype kBoundaryBytes = 64;
 
-// What one thread compresses with; made on the calling thread, so that the threads allocate
-// nothing.
+// What one thread compresses with. Its stream is made by the thread itself once the plan is
+// known, so that the threads make theirs at once and a picture written as one stream makes
+// none; its reader is made on the calling thread.
 struct Compressor {
     z_stream stream{};
     bool ready = false;
-    std::vector<Bytef> row;        // filter byte and RGB of one row
-    std::vector<Bytef> dictionary; // the rows before a chunk
+    std::vector<Bytef> row; // filter byte and RGB of one row
     Rgb32RowReader read;
 
+    bool start(qsizetype rowBytes) {
+        ready = StartStream(stream, Wrap::Raw);
+        row.resize(size_t(rowBytes));
+        return ready;
+    }
     ~Compressor() {
         if (ready)
             deflateEnd(&stream);
     }
 };
 
-// One chunk's compressed bytes, waiting for their turn to be written.
+// One chunk's compressed bytes, waiting for their turn to be written. Before a chunk is
+// compressed, its buffer holds the rows of the 32 KiB before it, which its bytes overwrite.
 struct Slot {
     std::unique_ptr<Bytef[]> data;
     size_t capacity = 0;
@@ -85,26 +91,27 @@ bool TakeInRows(z_stream& z, const Rgb32RowReader& read, int width, int first, i
     return true;
 }
 
+// The 32 KiB of the data stream before row `first` as the dictionary of `z`, packed in
+// `scratch` (which must hold them).
+bool SetDictionary(z_stream& z, const Rgb32RowReader& read, int width, qsizetype rowBytes,
+                   int first, Bytef* scratch) {
+    const int before = int(std::min<qsizetype>(first, (kWindowBytes + rowBytes - 1) / rowBytes));
+    for (int i = 0; i < before; ++i)
+        if (!PackRow(read, width, first - before + i, scratch + size_t(i) * size_t(rowBytes)))
+            return false;
+    const size_t total = size_t(before) * size_t(rowBytes);
+    const size_t used = std::min(total, size_t(kWindowBytes));
+    return deflateSetDictionary(&z, scratch + total - used, uInt(used)) == Z_OK;
+}
+
 bool CompressChunk(Compressor& c, const ChunkLayout& layout, int width, int height, int chunk,
                    Slot& slot) {
     const int first = layout.firstRow + chunk * layout.chunkRows;
     const int end = std::min(height, first + layout.chunkRows);
-    const size_t rowBytes = size_t(layout.rowBytes);
     z_stream& z = c.stream;
-    if (deflateReset(&z) != Z_OK)
+    if (deflateReset(&z) != Z_OK ||
+        (first > 0 && !SetDictionary(z, c.read, width, layout.rowBytes, first, slot.data.get())))
         return false;
-    if (first > 0) {
-        const int before =
-            int(std::min<qsizetype>(first, (kWindowBytes + layout.rowBytes - 1) / layout.rowBytes));
-        for (int i = 0; i < before; ++i)
-            if (!PackRow(c.read, width, first - before + i,
-                         c.dictionary.data() + size_t(i) * rowBytes))
-                return false;
-        const size_t total = size_t(before) * rowBytes;
-        const size_t used = std::min(total, size_t(kWindowBytes));
-        if (deflateSetDictionary(&z, c.dictionary.data() + total - used, uInt(used)) != Z_OK)
-            return false;
-    }
     z.next_out = slot.data.get();
     z.avail_out = uInt(slot.capacity);
     uLong adler = adler32(0, nullptr, 0);
@@ -116,33 +123,41 @@ bool CompressChunk(Compressor& c, const ChunkLayout& layout, int width, int heig
         return false;
     slot.size = slot.capacity - z.avail_out;
     slot.adler = adler;
-    slot.length = uLong(end - first) * uLong(rowBytes);
+    slot.length = uLong(end - first) * uLong(layout.rowBytes);
     return true;
 }
 
-// The chunks' work shared by the threads: which chunk comes next, which have been written.
+// The chunks' work shared by the threads: the plan, which chunk comes next, which are done
+// and which have been written.
 struct Schedule {
     std::mutex mutex;
     std::condition_variable changed;
+    const ChunkLayout* layout = nullptr;
+    bool planned = false; // the helpers may go on: to their chunks, or home
     int chunks = 0;
-    int next = 0;    // the next chunk to compress
-    int written = 0; // chunks written, in order
+    int next = 0;         // the next chunk to compress
+    int finished = 0;     // chunks compressed
+    int written = 0;      // chunks written, in order
+    size_t doneBytes = 0; // the bytes of the chunks compressed but not yet written
     bool failed = false;
     std::vector<Slot> buffers; // chunk k goes into slot k % slots.size() once k - size is written
 
     // Under the lock: the next chunk, if one may be started now.
     bool mayStart() const { return next < chunks && next < written + int(buffers.size()); }
+    // Under the lock: a chunk waits for the slot of the next one to be written.
+    bool slotWanted() const { return next < chunks && !mayStart(); }
     Slot& slotOf(int chunk) { return buffers[size_t(chunk) % buffers.size()]; }
 };
 
 // Compresses chunk `chunk`, already claimed, and reports it done.
-void RunChunk(Schedule& schedule, Compressor& c, const ChunkLayout& layout, int width, int height,
-              int chunk) {
+void RunChunk(Schedule& schedule, Compressor& c, int width, int height, int chunk) {
     Slot& slot = schedule.slotOf(chunk);
-    const bool ok = CompressChunk(c, layout, width, height, chunk, slot);
+    const bool ok = CompressChunk(c, *schedule.layout, width, height, chunk, slot);
     {
         const std::lock_guard<std::mutex> lock(schedule.mutex);
         slot.done = true;
+        ++schedule.finished;
+        schedule.doneBytes += ok ? slot.size : 0;
         schedule.failed |= !ok;
     }
     schedule.changed.notify_all();
@@ -159,45 +174,113 @@ int Claim(Schedule& schedule) {
     return chunk;
 }
 
-void Helper(Schedule& schedule, Compressor& c, const ChunkLayout& layout, int width, int height) {
+// A helper thread: waits for the plan, makes its stream and compresses chunks until none is
+// left. Without a reader (a picture written as one stream, or fewer chunks than threads) it
+// has nothing to do.
+void Helper(Schedule& schedule, Compressor& c, int width, int height) {
+    std::unique_lock<std::mutex> lock(schedule.mutex);
+    schedule.changed.wait(lock, [&] { return schedule.planned || schedule.failed; });
+    if (schedule.failed || !c.read)
+        return;
+    const qsizetype rowBytes = schedule.layout->rowBytes;
+    lock.unlock();
+    const bool started = c.start(rowBytes);
+    lock.lock();
+    schedule.failed |= !started;
     for (;;) {
-        int chunk = -1;
-        {
-            std::unique_lock<std::mutex> lock(schedule.mutex);
-            schedule.changed.wait(lock, [&] {
-                return schedule.failed || schedule.next == schedule.chunks || schedule.mayStart();
-            });
-            chunk = Claim(schedule);
-            if (chunk < 0)
-                return;
-        }
-        RunChunk(schedule, c, layout, width, height, chunk);
+        schedule.changed.wait(lock, [&] {
+            return schedule.failed || schedule.next == schedule.chunks || schedule.mayStart();
+        });
+        const int chunk = Claim(schedule);
+        if (chunk < 0)
+            break;
+        lock.unlock();
+        RunChunk(schedule, c, width, height, chunk);
+        lock.lock();
     }
+    lock.unlock();
+    schedule.changed.notify_all();
+}
+
+// The helper threads, started before the probe so that they are there when it has decided.
+// They wait for the plan, and are ended and joined with finish() or on leaving.
+class Crew {
+  public:
+    Crew(Schedule& schedule, std::vector<Compressor>& compressors, int width, int height)
+        : schedule_(schedule) {
+        for (size_t i = 1; i < compressors.size(); ++i) {
+            try {
+                threads_.emplace_back(Helper, std::ref(schedule), std::ref(compressors[i]), width,
+                                      height);
+            } catch (const std::system_error&) {
+                break; // fewer threads: the calling thread does the rest
+            }
+        }
+    }
+    ~Crew() { finish(true); }
+    Crew(const Crew&) = delete;
+    Crew& operator=(const Crew&) = delete;
+
+    // Sends the helpers home once their chunks are done (all of them when `stop`) and waits.
+    void finish(bool stop) {
+        {
+            const std::lock_guard<std::mutex> lock(schedule_.mutex);
+            schedule_.planned = true;
+            schedule_.failed |= stop;
+        }
+        schedule_.changed.notify_all();
+        for (std::thread& thread : threads_)
+            thread.join();
+        threads_.clear();
+    }
+
+  private:
+    Schedule& schedule_;
+    std::vector<std::thread> threads_;
+};
+
+// Puts the head chunk, done, into `idat`, with the lock held on entry and on return.
+bool WriteHead(Schedule& schedule, std::unique_lock<std::mutex>& lock, IdatWriter& idat,
+               uLong& adler) {
+    Slot& head = schedule.slotOf(schedule.written);
+    lock.unlock();
+    const bool ok = idat.put(head.data.get(), head.size);
+    adler = adler32_combine(adler, head.adler, z_off_t(head.length));
+    lock.lock();
+    head.chunk = -1;
+    schedule.doneBytes -= head.size;
+    ++schedule.written;
+    schedule.failed |= !ok;
+    lock.unlock();
+    schedule.changed.notify_all();
+    lock.lock();
+    return ok;
 }
 
 // The calling thread writes the chunks in order as they are done, and compresses one itself
-// whenever nothing is ready to be written.
-bool WriteChunks(Schedule& schedule, Compressor& c, const ChunkLayout& layout, int width,
-                 int height, IdatWriter& idat, uLong& adler) {
+// whenever nothing is ready to be written. While `idat` holds the file back, a chunk stays in
+// its slot until the file is known to reach `enough` bytes, all chunks are done, or a later
+// chunk needs the slot; so the bytes are seldom copied.
+bool WriteChunks(Schedule& schedule, Compressor& c, int width, int height, IdatWriter& idat,
+                 uLong& adler, size_t enough) {
     std::unique_lock<std::mutex> lock(schedule.mutex);
     while (!schedule.failed && schedule.written < schedule.chunks) {
-        Slot& head = schedule.slotOf(schedule.written);
-        if (head.chunk == schedule.written && head.done) {
+        if (idat.holding() && idat.held() + schedule.doneBytes >= enough) {
             lock.unlock();
-            const bool ok = idat.put(head.data.get(), head.size);
-            adler = adler32_combine(adler, head.adler, z_off_t(head.length));
+            const bool released = idat.release();
             lock.lock();
-            head.chunk = -1;
-            ++schedule.written;
-            schedule.failed |= !ok;
-            lock.unlock();
-            schedule.changed.notify_all();
-            lock.lock();
+            schedule.failed |= !released;
+            continue;
+        }
+        const Slot& head = schedule.slotOf(schedule.written);
+        if (head.chunk == schedule.written && head.done &&
+            (!idat.holding() || schedule.slotWanted() || schedule.finished == schedule.chunks)) {
+            WriteHead(schedule, lock, idat, adler);
             continue;
         }
         if (const int chunk = Claim(schedule); chunk >= 0) {
             lock.unlock();
-            RunChunk(schedule, c, layout, width, height, chunk);
+            RunChunk(schedule, c, width, height, chunk);
             lock.lock();
             continue;
         }
@@ -287,37 +370,19 @@ size_t EnoughFor(const ChunkLayout& layout) {
 
 // ---- The threads -------------------------------------------------------------------------
 
-// What the threads compress with, made here before they start: the first reader goes on with
-// the calling thread.
-bool MakeCompressors(std::vector<Compressor>& compressors, const Rgb32Rows& rows,
-                     Rgb32RowReader& firstReader, const ChunkLayout& layout) {
-    const size_t rowBytes = size_t(layout.rowBytes);
-    const size_t dictionaryRows = (size_t(kWindowBytes) + rowBytes - 1) / rowBytes;
-    for (Compressor& c : compressors) {
-        if (!StartStream(c.stream, Wrap::Raw))
-            return false;
-        c.ready = true;
-        c.row.resize(rowBytes);
-        c.dictionary.resize(dictionaryRows * rowBytes);
-        c.read = &c == &compressors[0] ? std::move(firstReader) : rows();
-        if (!c.read)
-            return false;
-    }
-    return true;
-}
-
 // One slot for each thread and one ahead of them: a chunk's bytes wait for those before it
-// to be written.
-bool MakeSlots(Schedule& schedule, z_stream& stream, const ChunkLayout& layout, int threads) {
-    schedule.chunks = layout.chunks;
+// to be written. Each holds what a chunk compresses to, or the 32 KiB of rows before it.
+bool MakeSlots(Schedule& schedule, const ChunkLayout& layout, int threads) {
     const qsizetype chunkBytes = qsizetype(layout.chunkRows) * layout.rowBytes;
+    const qsizetype dictionaryRows = (kWindowBytes + layout.rowBytes - 1) / layout.rowBytes;
     // A sync flush adds a few bytes to what deflateBound allows for a finished stream.
-    const size_t capacity = deflateBound(&stream, uLong(chunkBytes)) + 64;
+    const size_t capacity =
+        std::max(compressBound(uLong(chunkBytes)) + 64, uLong(dictionaryRows * layout.rowBytes));
     if (capacity > UINT32_MAX)
         return false;
     schedule.buffers.resize(size_t(std::min(layout.chunks, threads + 1)));
     for (Slot& slot : schedule.buffers) {
-        slot.data.reset(new (std::nothrow) Bytef[capacity]); // untouched until written
+        slot.data.reset(new (std::nothrow) Bytef[capacity]); // untouched until used
         if (!slot.data)
             return false;
         slot.capacity = capacity;
@@ -325,33 +390,30 @@ bool MakeSlots(Schedule& schedule, z_stream& stream, const ChunkLayout& layout, 
     return true;
 }
 
-// The chunks of `layout` compressed on up to `threads` threads and written to `idat` in order;
-// `adler` takes in their rows.
-bool CompressInThreads(const Rgb32Rows& rows, Rgb32RowReader& firstReader,
-                       const ChunkLayout& layout, int width, int height, int threads,
-                       IdatWriter& idat, uLong& adler) {
-    std::vector<Compressor> compressors(static_cast<size_t>(std::min(threads, layout.chunks)));
-    Schedule schedule;
-    if (!MakeCompressors(compressors, rows, firstReader, layout) ||
-        !MakeSlots(schedule, compressors[0].stream, layout, threads))
+// The chunks of `layout` compressed by the crew and the calling thread, and written to `idat`
+// in order; `adler` takes in their rows. The first reader goes on with the calling thread.
+bool CompressInThreads(Schedule& schedule, Crew& crew, std::vector<Compressor>& compressors,
+                       const Rgb32Rows& rows, Rgb32RowReader& firstReader,
+                       const ChunkLayout& layout, int width, int height, IdatWriter& idat,
+                       uLong& adler) {
+    const size_t readers = std::min(compressors.size(), size_t(layout.chunks));
+    compressors[0].read = std::move(firstReader);
+    for (size_t i = 1; i < readers; ++i)
+        if (!(compressors[i].read = rows()))
+            return false;
+    if (!MakeSlots(schedule, layout, int(compressors.size())) ||
+        !compressors[0].start(layout.rowBytes))
         return false;
-    std::vector<std::thread> helpers;
-    for (size_t i = 1; i < compressors.size(); ++i) {
-        try {
-            helpers.emplace_back(Helper, std::ref(schedule), std::ref(compressors[i]),
-                                 std::cref(layout), width, height);
-        } catch (const std::system_error&) {
-            break; // fewer threads: the calling thread does the rest
-        }
-    }
-    const bool ok = WriteChunks(schedule, compressors[0], layout, width, height, idat, adler);
     {
         const std::lock_guard<std::mutex> lock(schedule.mutex);
-        schedule.failed |= !ok;
+        schedule.layout = &layout;
+        schedule.chunks = layout.chunks;
+        schedule.planned = true;
     }
     schedule.changed.notify_all();
-    for (std::thread& helper : helpers)
-        helper.join();
+    const bool ok =
+        WriteChunks(schedule, compressors[0], width, height, idat, adler, EnoughFor(layout));
+    crew.finish(!ok);
     return ok;
 }
 
@@ -378,12 +440,18 @@ bool EncodeChunked(QIODevice& out, int width, int height, const Rgb32Rows& rows,
         return false;
     IdatWriter idat(file.png());
     Rgb32RowReader firstReader = rows();
+    if (!firstReader)
+        return false;
+    Schedule schedule;
+    std::vector<Compressor> compressors(static_cast<size_t>(threads));
+    Crew crew(schedule, compressors, width, height); // waiting while the probe runs
     Probe probe;
-    if (!firstReader || !RunProbe(firstReader, width, height, rowBytes, probe))
+    if (!RunProbe(firstReader, width, height, rowBytes, probe))
         return false;
     const ChunkLayout layout = PlanChunks(probe, width, height, rowBytes);
     if (layout.chunks <= 1) {
         // Too few to gain from: the stream goes on where the probe stopped.
+        crew.finish(true);
         return idat.put(probe.bytes.get(), probe.emitted) &&
                DeflateRowsToEnd(probe.z, firstReader, width, probe.rows, height, idat) &&
                idat.flush() && file.end();
@@ -396,7 +464,8 @@ bool EncodeChunked(QIODevice& out, int width, int height, const Rgb32Rows& rows,
     uLong adler = probe.adler;
     probe.end();
     probe.bytes.reset();
-    if (!CompressInThreads(rows, firstReader, layout, width, height, threads, idat, adler) ||
+    if (!CompressInThreads(schedule, crew, compressors, rows, firstReader, layout, width, height,
+                           idat, adler) ||
         !PutAdler(idat, adler))
         return false;
     if (idat.holding() && !EncodeAgainAsOneStream(rows, width, height, idat))

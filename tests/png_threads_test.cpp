@@ -127,7 +127,7 @@ TEST(PngThreads, EverySizeAndTilesetDecodesToThePixelsOfTheOldWriter) {
         EXPECT_EQ(one, old) << "one thread writes what libpng writes";
         const QByteArray four = Png(layer, 4);
         EXPECT_EQ(Decoded(four), layer);
-        for (const int threads : {2, 3, 0})
+        for (const int threads : {2, 3, 8, 0})
             EXPECT_EQ(Png(layer, threads), four) << threads << " threads";
         // Chunks may come out smaller: each starts deflate blocks of its own.
         EXPECT_LE(double(four.size()), 1.001 * double(old.size()))
