@@ -82,7 +82,7 @@ bool TakeInRows(z_stream& z, const Rgb32RowReader& read, int width, int first, i
         if (!PackRow(read, width, y, row.data()))
             return false;
         if (adler)
-            *adler = adler32(*adler, row.data(), uInt(row.size()));
+            *adler = Adler32(*adler, row.data(), row.size());
         z.next_in = row.data();
         z.avail_in = uInt(row.size());
         if (deflate(&z, Z_NO_FLUSH) != Z_OK || z.avail_in != 0)

@@ -42,9 +42,62 @@ __attribute__((target("ssse3"))) int PackRgbSsse3(const QRgb* source, int width,
     }
     return x;
 }
+
+// Adler-32 in steps of 32 bytes: the sum of the bytes by one byte-sum instruction each half,
+// the sum weighted 32 down to 1 by multiply-adds, and the first sum's share of the second,
+// 32 times the first sum before each step, gathered in `before`. At most 173 steps (5,536
+// bytes, within zlib's 5,552) go by between two reductions, so no lane overflows.
+__attribute__((target("ssse3"))) uLong Adler32Ssse3(uLong adler, const Bytef* data, size_t size) {
+    constexpr uint32_t kBase = 65521;
+    constexpr size_t kStep = 32, kMostSteps = 5552 / kStep;
+    uint32_t a = uint32_t(adler & 0xffff), b = uint32_t(adler >> 16);
+    const __m128i high =
+        _mm_setr_epi8(32, 31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17);
+    const __m128i low = _mm_setr_epi8(16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1);
+    const __m128i zero = _mm_setzero_si128(), ones = _mm_set1_epi16(1);
+    const auto sum = [](__m128i v) {
+        v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+        v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+        return uint32_t(_mm_cvtsi128_si32(v));
+    };
+    for (size_t steps = size / kStep; steps > 0;) {
+        const size_t n = std::min(steps, kMostSteps);
+        steps -= n;
+        __m128i before = _mm_cvtsi32_si128(int(a * uint32_t(n)));
+        __m128i sums = zero, weighted = _mm_cvtsi32_si128(int(b));
+        for (size_t i = 0; i < n; ++i, data += kStep) {
+            const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+            const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16));
+            before = _mm_add_epi32(before, sums);
+            sums = _mm_add_epi32(sums, _mm_sad_epu8(first, zero));
+            sums = _mm_add_epi32(sums, _mm_sad_epu8(second, zero));
+            weighted =
+                _mm_add_epi32(weighted, _mm_madd_epi16(_mm_maddubs_epi16(first, high), ones));
+            weighted =
+                _mm_add_epi32(weighted, _mm_madd_epi16(_mm_maddubs_epi16(second, low), ones));
+        }
+        weighted = _mm_add_epi32(weighted, _mm_slli_epi32(before, 5));
+        a = (a + sum(sums)) % kBase;
+        b = sum(weighted) % kBase;
+    }
+    for (size = size % kStep; size > 0; --size) {
+        a += *data++;
+        b += a;
+    }
+    return uLong(a % kBase) | uLong(b % kBase) << 16;
+}
 #endif
 
 } // namespace
+
+uLong Adler32(uLong adler, const Bytef* data, size_t size) {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    if (ssse3)
+        return Adler32Ssse3(adler, data, size);
+#endif
+    return adler32_z(adler, data, size);
+}
 
 void PackRgb(const QRgb* source, int width, png_bytep target) {
     int x = 0;

@@ -24,6 +24,9 @@ void FlushDevice(png_structp png);
 
 // Red, green and blue of `width` pixels, 3 bytes each.
 void PackRgb(const QRgb* source, int width, png_bytep target);
+// zlib's adler32 of `size` bytes after `adler`, 32 bytes a step where the processor has SSSE3.
+uLong Adler32(uLong adler, const Bytef* data, size_t size);
+
 // Row y from `read` as the data stream has it: its filter byte 0, then its RGB bytes.
 bool PackRow(const Rgb32RowReader& read, int width, int y, Bytef* target);
 
