@@ -39,7 +39,7 @@ namespace {
 // thousandth of the one stream's size. A picture that compresses to too little for that is
 // written as one stream, with libpng's very bytes; one that compresses to little gets fewer,
 // larger chunks.
-constexpr qsizetype kProbeBytes = qsizetype(1) << 18;
+constexpr qsizetype kProbeBytes = qsizetype(1) << 17;
 constexpr qsizetype kBoundaryBytes = 64;
 
 // What one thread compresses with. Its stream is made by the thread itself once the plan is
