@@ -144,8 +144,8 @@ struct Schedule {
 
     // Under the lock: the next chunk, if one may be started now.
     bool mayStart() const { return next < chunks && next < written + int(buffers.size()); }
-    // Under the lock: a chunk waits for the slot of the next one to be written.
-    bool slotWanted() const { return next < chunks && !mayStart(); }
+    // Whether every chunk has a slot of its own, so that none waits for another's to be free.
+    bool slotEach() const { return int(buffers.size()) >= chunks; }
     Slot& slotOf(int chunk) { return buffers[size_t(chunk) % buffers.size()]; }
 };
 
@@ -258,9 +258,9 @@ bool WriteHead(Schedule& schedule, std::unique_lock<std::mutex>& lock, IdatWrite
 }
 
 // The calling thread writes the chunks in order as they are done, and compresses one itself
-// whenever nothing is ready to be written. While `idat` holds the file back, a chunk stays in
-// its slot until the file is known to reach `enough` bytes, all chunks are done, or a later
-// chunk needs the slot; so the bytes are seldom copied.
+// whenever nothing is ready to be written. While `idat` holds the file back and every chunk
+// has a slot of its own, a chunk stays in its slot until the file is known to reach `enough`
+// bytes or all chunks are done, so that its bytes are not copied on the way.
 bool WriteChunks(Schedule& schedule, Compressor& c, int width, int height, IdatWriter& idat,
                  uLong& adler, size_t enough) {
     std::unique_lock<std::mutex> lock(schedule.mutex);
@@ -274,7 +274,7 @@ bool WriteChunks(Schedule& schedule, Compressor& c, int width, int height, IdatW
         }
         const Slot& head = schedule.slotOf(schedule.written);
         if (head.chunk == schedule.written && head.done &&
-            (!idat.holding() || schedule.slotWanted() || schedule.finished == schedule.chunks)) {
+            (!idat.holding() || !schedule.slotEach() || schedule.finished == schedule.chunks)) {
             WriteHead(schedule, lock, idat, adler);
             continue;
         }
@@ -370,8 +370,9 @@ size_t EnoughFor(const ChunkLayout& layout) {
 
 // ---- The threads -------------------------------------------------------------------------
 
-// One slot for each thread and one ahead of them: a chunk's bytes wait for those before it
-// to be written. Each holds what a chunk compresses to, or the 32 KiB of rows before it.
+// Two slots for each thread and one more: a chunk's bytes wait for those before it to be
+// written, and the threads may run ahead while the calling thread compresses a chunk of its
+// own. Each holds what a chunk compresses to, or the 32 KiB of rows before it.
 bool MakeSlots(Schedule& schedule, const ChunkLayout& layout, int threads) {
     const qsizetype chunkBytes = qsizetype(layout.chunkRows) * layout.rowBytes;
     const qsizetype dictionaryRows = (kWindowBytes + layout.rowBytes - 1) / layout.rowBytes;
@@ -380,7 +381,7 @@ bool MakeSlots(Schedule& schedule, const ChunkLayout& layout, int threads) {
         std::max(compressBound(uLong(chunkBytes)) + 64, uLong(dictionaryRows * layout.rowBytes));
     if (capacity > UINT32_MAX)
         return false;
-    schedule.buffers.resize(size_t(std::min(layout.chunks, threads + 1)));
+    schedule.buffers.resize(size_t(std::min(layout.chunks, 2 * threads + 1)));
     for (Slot& slot : schedule.buffers) {
         slot.data.reset(new (std::nothrow) Bytef[capacity]); // untouched until used
         if (!slot.data)
