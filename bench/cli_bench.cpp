@@ -1,8 +1,8 @@
 // Whole brindle-cli processes on the largest map the dialogs make, and zlib level 9 alone on
 // the rows its screenshot compresses, for comparison.
+#include "image/png_writer.h"
 #include "map/map_file.h"
 #include "view/editor.h"
-#include "view/png_writer.h"
 #include "view/render.h"
 
 #include <QBuffer>
@@ -236,6 +236,7 @@ BENCHMARK(BM_WritePngOfTheScreenshot_255x255)
     ->ArgName("threads")
     ->Arg(1)
     ->Arg(4)
+    ->Arg(8)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -1,8 +1,8 @@
 // The cost of editing events, whole-map operations and screenshots on the largest map.
+#include "image/png_writer.h"
 #include "view/editor.h"
 #include "view/history.h"
 #include "view/picker.h"
-#include "view/png_writer.h"
 #include "view/render.h"
 #include "view/tileset_reload.h"
 #include "view/tools.h"

@@ -1,11 +1,11 @@
 // The Square drag, the picker and the PNG rows take paths that touch only what changed; these
 // tests hold them to the plain whole-image results.
+#include "image/png_writer.h"
 #include "tests/edit_model.h"
 #include "tests/shell_fixture.h"
 #include "tests/view_fixture.h"
 #include "view/picker.h"
 #include "view/picker_canvas.h"
-#include "view/png_writer.h"
 #include "view/tools.h"
 
 #include <QBuffer>

@@ -1,10 +1,10 @@
 // Screenshots compressed in chunks on several threads: the same pixels as libpng's own writing
 // of the rows, a file of about the same size, the same bytes whatever the number of threads,
 // and failures that end the file cleanly.
+#include "image/png_writer.h"
 #include "tests/png_check.h"
 #include "tests/test_support.h"
 #include "view/editor.h"
-#include "view/png_writer.h"
 #include "view/render.h"
 #include "view/screenshot.h"
 
@@ -127,7 +127,7 @@ TEST(PngThreads, EverySizeAndTilesetDecodesToThePixelsOfTheOldWriter) {
         EXPECT_EQ(one, old) << "one thread writes what libpng writes";
         const QByteArray four = Png(layer, 4);
         EXPECT_EQ(Decoded(four), layer);
-        for (const int threads : {2, 3, 0})
+        for (const int threads : {2, 3, 8, 0})
             EXPECT_EQ(Png(layer, threads), four) << threads << " threads";
         // Chunks may come out smaller: each starts deflate blocks of its own.
         EXPECT_LE(double(four.size()), 1.001 * double(old.size()))

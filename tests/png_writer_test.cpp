@@ -1,6 +1,7 @@
+#include "image/png_stream.h"
+#include "image/png_writer.h"
 #include "tests/png_check.h"
 #include "tests/test_support.h"
-#include "view/png_writer.h"
 
 #include <QBuffer>
 #include <vector>
@@ -107,6 +108,30 @@ TEST(PngWriterTest, RowsHandedOverOneByOneGiveTheBytesOfTheImage) {
     EXPECT_FALSE(WritePngRows(failed, 37, 90, failing));
     EXPECT_FALSE(WritePngRows(failed, 0, 90, rows));
     EXPECT_FALSE(WritePngRows(failed, 37, 0, rows));
+}
+
+// The chunks' own Adler-32 is zlib's, for every length around its steps and reductions, from
+// any start, on bytes of all 255 (the largest sums) and on noise.
+TEST(PngWriterTest, TheChunksAdler32IsZlibs) {
+    std::vector<Bytef> noise(70000), full(70000, 255);
+    quint32 state = 99;
+    for (Bytef& byte : noise) {
+        state = state * 1664525u + 1013904223u;
+        byte = Bytef(state >> 24);
+    }
+    std::vector<size_t> lengths = {0,    1,    31,   32,   33,    63,    64,    65,   5535,
+                                   5536, 5537, 5552, 5553, 11072, 11073, 65536, 70000};
+    for (size_t n = 2; n < 200; n += 7)
+        lengths.push_back(n);
+    for (const uLong start : {uLong(1), uLong(0xfff0fff0), uLong(0x12345678)}) {
+        for (const auto* data : {&noise, &full}) {
+            for (const size_t n : lengths) {
+                SCOPED_TRACE(testing::Message() << n << " bytes from " << start);
+                EXPECT_EQ(png_stream::Adler32(start, data->data(), n),
+                          adler32_z(start, data->data(), n));
+            }
+        }
+    }
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 // The three save-as commands (Save as, Export as, Screenshot) share one way from the path
 // chosen in their save dialog to the file: the extension rule, the replace question, then the
 // write. Each case runs for each command, dialog included.
+#include "image/png_writer.h"
 #include "map/map_export.h"
 #include "map/map_file.h"
 #include "shell/file_commands.h"
 #include "tests/test_support.h"
-#include "view/png_writer.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "view/screenshot.h"
 
+#include "image/png_writer.h"
 #include "io/safe_file.h"
-#include "view/png_writer.h"
 #include "view/render.h"
 #include "view/view_texts.h"
 

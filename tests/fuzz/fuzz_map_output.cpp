@@ -2,10 +2,10 @@
 // brindle-cli does them. The first byte picks the tileset: bit 0 an alpha one, bits 1-3 the
 // number of tiles (0 to 7). The rest is the .map file. The screenshot drawn a row of cells at a
 // time must be the bytes of the one made from the whole LayerImage.
+#include "image/png_writer.h"
 #include "map/map_export.h"
 #include "map/map_file.h"
 #include "view/editor.h"
-#include "view/png_writer.h"
 #include "view/render.h"
 #include "view/screenshot.h"
 

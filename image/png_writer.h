@@ -33,7 +33,7 @@ using Rgb32Rows = std::function<Rgb32RowReader()>;
 bool WritePngRows(QIODevice& out, int width, int height, const Rgb32Rows& rows, int threads = 0);
 
 // The most threads a screenshot uses: each holds about 300 KiB of compression state.
-inline constexpr int kMaxPngThreads = 4;
+inline constexpr int kMaxPngThreads = 8;
 // The threads WritePngRows uses for a picture of this size when asked for `threads` (0 for
 // the machine's cores).
 int PngThreads(int width, int height, int threads = 0);
