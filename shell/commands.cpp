@@ -89,5 +89,5 @@ QString FormatBuildTime(qint64 seconds, const QString& pattern) {
 }
 
 QString AboutText() {
-    return kAboutHeading + FormatBuildTime(kBuildTime, kAboutBuildTimePattern) + kAboutCredit;
+    return kAboutHeading + FormatBuildTime(kAboutDate, kAboutDatePattern) + kAboutCredit;
 }

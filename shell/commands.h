@@ -69,4 +69,6 @@ inline constexpr std::array<CommandId, 3> kZoomCommands = {CommandId::Zoom1, Com
 QString AboutText();
 // Formats seconds since 1970-01-01 00:00 UTC by a pattern of %dd %mm %yy %hh %ii (no time zone).
 QString FormatBuildTime(qint64 seconds, const QString& pattern);
-constexpr qint64 kBuildTime = 1368135052;
+// The date the About text shows, always the same: 09/05/13 21h30, in seconds since
+// 1970-01-01 00:00 UTC. It is not the time the program was built.
+constexpr qint64 kAboutDate = 1368135052;
