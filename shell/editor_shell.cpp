@@ -54,6 +54,12 @@ bool EditorShell::StartUp() {
 
 void EditorShell::ConnectWindow() {
     connect(window_.get(), &MainWindow::commandTriggered, this, &EditorShell::HandleCommand);
+    // A key goes the toolbar's way, unless a command is still running (a dialog that is not a
+    // widget of this program, say).
+    connect(window_.get(), &MainWindow::commandKeyPressed, this, [this](CommandId id) {
+        if (!loop_.busy())
+            HandleCommand(id);
+    });
     connect(window_.get(), &MainWindow::closeRequested, this, [this] { loop_.quitWhenIdle(); });
     connect(window_.get(), &MainWindow::windowResized, this, [this] {
         editor_.state.mouseInside = 0;

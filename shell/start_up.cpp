@@ -14,6 +14,7 @@ std::unique_ptr<MainWindow> OpenMainWindow() {
     SetDefaultControlFont();
     window->buildMenuBar();
     window->buildToolBar();
+    window->buildKeys();
     return window;
 }
 

@@ -11,7 +11,7 @@ class Prompter;
 // The start-up's steps before the main loop.
 
 // Opens the main window: 800 x 500 of client area placed on the screen, shown at once, no
-// smaller than that; then the default control font, the menu bar and the toolbar.
+// smaller than that; then the default control font, the menu bar, the toolbar and the keys.
 std::unique_ptr<MainWindow> OpenMainWindow();
 
 // Reads the project database (created with its defaults when missing; its failures are
