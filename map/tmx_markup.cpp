@@ -64,114 +64,157 @@ bool DecodeXml(const QByteArray& bytes, QString& text, bool& utf8, QString* erro
     return true;
 }
 
-bool CheckMarkup(QStringView xml, QString* error) {
-    const qsizetype n = xml.size();
-    int64_t work = 0;
-    int64_t items = 0;
-    int depth = 0;
-    int64_t declarations = 0; // xmlns attributes so far: at most this many are in scope
-    const auto skipTo = [&](qsizetype from, QStringView end) {
-        const qsizetype at = end.size() == 1 ? xml.indexOf(end[0], from) : xml.indexOf(end, from);
-        return at < 0 ? n : at + end.size();
-    };
-    const auto skipSpace = [&](qsizetype at) {
-        while (at < n && IsXmlSpace(xml[at]))
+namespace {
+
+bool IsNameEnd(QChar c) {
+    return IsXmlSpace(c) || c == QLatin1Char('>') || c == QLatin1Char('/') ||
+           c == QLatin1Char('<') || c == QLatin1Char('=') || c == QLatin1Char('"') ||
+           c == QLatin1Char('\'');
+}
+
+// One walk over the markup. Each step returns where the walk goes on, or kStop: at malformed
+// markup (the reader reports it) or at a refusal, which refusal_ then holds.
+class MarkupWalk {
+  public:
+    explicit MarkupWalk(QStringView xml) : xml_(xml), n_(xml.size()) {}
+
+    bool run(QString* error) {
+        for (qsizetype i = xml_.indexOf(QLatin1Char('<')); i >= 0 && i < n_;
+             i = xml_.indexOf(QLatin1Char('<'), i)) {
+            i = tag(i);
+            if (i == kStop)
+                break;
+        }
+        return refusal_.isEmpty() || Fail(error, refusal_);
+    }
+
+  private:
+    static constexpr qsizetype kStop = -1;
+
+    qsizetype refuse(const QString& reason) {
+        refusal_ = reason;
+        return kStop;
+    }
+    qsizetype skipTo(qsizetype from, QStringView end) const {
+        const qsizetype at = end.size() == 1 ? xml_.indexOf(end[0], from) : xml_.indexOf(end, from);
+        return at < 0 ? n_ : at + end.size();
+    }
+    qsizetype skipSpace(qsizetype at) const {
+        while (at < n_ && IsXmlSpace(xml_[at]))
             ++at;
         return at;
-    };
-    for (qsizetype i = xml.indexOf(QLatin1Char('<')); i >= 0 && i < n;
-         i = xml.indexOf(QLatin1Char('<'), i)) {
-        const QChar next = i + 1 < n ? xml[i + 1] : QChar();
-        if (next == QLatin1Char('/')) {
-            --depth;
-            i = skipTo(i + 2, u">");
-            continue;
-        }
-        if (next == QLatin1Char('?')) {
-            i = skipTo(i + 2, u"?>");
-            continue;
-        }
-        if (next == QLatin1Char('!')) {
-            const QStringView rest = xml.sliced(i);
-            if (rest.startsWith(u"<!--")) {
-                i = skipTo(i + 4, u"-->");
-            } else if (rest.startsWith(u"<![CDATA[")) {
-                i = skipTo(i + 9, u"]]>");
-            } else if (rest.startsWith(u"<!DOCTYPE")) {
-                return Fail(error, kTmxDtdRefused);
-            } else {
-                return true; // malformed
-            }
-            continue;
-        }
-        // A start tag: its name, then name="value" pairs up to ">" or "/>".
-        const auto isNameEnd = [](QChar c) {
-            return IsXmlSpace(c) || c == QLatin1Char('>') || c == QLatin1Char('/') ||
-                   c == QLatin1Char('<') || c == QLatin1Char('=') || c == QLatin1Char('"') ||
-                   c == QLatin1Char('\'');
-        };
-        qsizetype at = i + 1;
-        const qsizetype nameStart = at;
-        while (at < n && !isNameEnd(xml[at]))
+    }
+    qsizetype skipName(qsizetype at) const {
+        while (at < n_ && !IsNameEnd(xml_[at]))
             ++at;
-        int64_t lookups = xml.sliced(nameStart, at - nameStart).contains(QLatin1Char(':'));
-        int64_t attributes = 0;
-        int64_t nameChars = 0;
-        if (++depth > kMaxDepth) {
-            return Fail(error, kTmxTooDeep.arg(kMaxDepth));
+        return at;
+    }
+
+    // The tag at `i`: an end tag, a processing instruction, a comment, CDATA, a DTD or a start
+    // tag.
+    qsizetype tag(qsizetype i) {
+        const QChar next = i + 1 < n_ ? xml_[i + 1] : QChar();
+        if (next == QLatin1Char('/')) {
+            --depth_;
+            return skipTo(i + 2, u">");
         }
+        if (next == QLatin1Char('?'))
+            return skipTo(i + 2, u"?>");
+        if (next != QLatin1Char('!'))
+            return startTag(i);
+        const QStringView rest = xml_.sliced(i);
+        if (rest.startsWith(u"<!--"))
+            return skipTo(i + 4, u"-->");
+        if (rest.startsWith(u"<![CDATA["))
+            return skipTo(i + 9, u"]]>");
+        if (rest.startsWith(u"<!DOCTYPE"))
+            return refuse(kTmxDtdRefused);
+        return kStop; // malformed
+    }
+
+    // A start tag: its name, then name="value" pairs up to ">" or "/>".
+    qsizetype startTag(qsizetype i) {
+        qsizetype at = skipName(i + 1);
+        lookups_ = xml_.sliced(i + 1, at - i - 1).contains(QLatin1Char(':'));
+        attributes_ = 0;
+        nameChars_ = 0;
+        if (++depth_ > kMaxDepth)
+            return refuse(kTmxTooDeep.arg(kMaxDepth));
         for (;;) {
             at = skipSpace(at);
-            if (at >= n)
-                return true;
-            if (xml[at] == QLatin1Char('>')) {
+            if (at >= n_)
+                return kStop;
+            if (xml_[at] == QLatin1Char('>')) {
                 ++at;
                 break;
             }
-            if (xml[at] == QLatin1Char('/')) {
-                if (at + 1 >= n || xml[at + 1] != QLatin1Char('>'))
-                    return true;
+            if (xml_[at] == QLatin1Char('/')) {
+                if (at + 1 >= n_ || xml_[at + 1] != QLatin1Char('>'))
+                    return kStop;
                 at += 2;
-                --depth; // an empty element ends where it starts
+                --depth_; // an empty element ends where it starts
                 break;
             }
-            const qsizetype start = at;
-            while (at < n && !isNameEnd(xml[at]))
-                ++at;
-            if (at == start)
-                return true;
-            const QStringView name = xml.sliced(start, at - start);
-            if (++attributes > kMaxAttributes) {
-                return Fail(error, kTmxTooManyAttributes.arg(kMaxAttributes));
-            }
-            nameChars += name.size();
-            if (name.startsWith(u"xmlns") && (name.size() == 5 || name[5] == QLatin1Char(':')))
-                ++declarations;
-            else if (name.contains(QLatin1Char(':')))
-                ++lookups;
-            at = skipSpace(at);
-            if (at >= n || xml[at] != QLatin1Char('='))
-                return true;
-            at = skipSpace(at + 1);
-            if (at >= n || (xml[at] != QLatin1Char('"') && xml[at] != QLatin1Char('\'')))
-                return true;
-            const qsizetype close = xml.indexOf(xml[at], at + 1);
-            if (close < 0)
-                return true;
-            at = close + 1;
+            at = attribute(at);
+            if (at == kStop)
+                return kStop;
         }
-        items += 1 + attributes;
-        if (items > kMaxMarkupItems) {
-            static_assert(kMaxMarkupItems == 1000000, "the text names the bound");
-            return Fail(error, kTmxTooManyItems);
-        }
-        work += attributes * nameChars + lookups * (declarations + 2);
-        if (work > kMaxAttributeWork) {
-            return Fail(error, kTmxTooMuchAttributeWork);
-        }
-        i = at;
+        return countTag(at);
     }
-    return true;
+
+    // One name="value" pair of a start tag.
+    qsizetype attribute(qsizetype at) {
+        const qsizetype start = at;
+        at = skipName(at);
+        if (at == start)
+            return kStop;
+        const QStringView name = xml_.sliced(start, at - start);
+        if (++attributes_ > kMaxAttributes)
+            return refuse(kTmxTooManyAttributes.arg(kMaxAttributes));
+        nameChars_ += name.size();
+        if (name.startsWith(u"xmlns") && (name.size() == 5 || name[5] == QLatin1Char(':')))
+            ++declarations_;
+        else if (name.contains(QLatin1Char(':')))
+            ++lookups_;
+        at = skipSpace(at);
+        if (at >= n_ || xml_[at] != QLatin1Char('='))
+            return kStop;
+        at = skipSpace(at + 1);
+        if (at >= n_ || (xml_[at] != QLatin1Char('"') && xml_[at] != QLatin1Char('\'')))
+            return kStop;
+        const qsizetype close = xml_.indexOf(xml_[at], at + 1);
+        return close < 0 ? kStop : close + 1;
+    }
+
+    // The bounds on the whole file, once a start tag ending at `end` was read.
+    qsizetype countTag(qsizetype end) {
+        items_ += 1 + attributes_;
+        static_assert(kMaxMarkupItems == 1000000, "the text names the bound");
+        if (items_ > kMaxMarkupItems)
+            return refuse(kTmxTooManyItems);
+        work_ += attributes_ * nameChars_ + lookups_ * (declarations_ + 2);
+        if (work_ > kMaxAttributeWork)
+            return refuse(kTmxTooMuchAttributeWork);
+        return end;
+    }
+
+    QStringView xml_;
+    qsizetype n_;
+    QString refusal_;
+    int64_t work_ = 0;
+    int64_t items_ = 0;
+    int depth_ = 0;
+    int64_t declarations_ = 0; // xmlns attributes so far: at most this many are in scope
+    // Of the start tag being read:
+    int64_t lookups_ = 0; // prefixed names, each looked up among the declarations
+    int64_t attributes_ = 0;
+    int64_t nameChars_ = 0;
+};
+
+} // namespace
+
+bool CheckMarkup(QStringView xml, QString* error) {
+    return MarkupWalk(xml).run(error);
 }
 
 } // namespace tmx

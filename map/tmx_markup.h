@@ -13,6 +13,8 @@ constexpr int32_t kMaxSide = 255;
 constexpr int kTileSize = 8;
 // Deeper than anything Tiled writes (map, group..., layer, data, tile) by far.
 constexpr int kMaxDepth = 64;
+// Gid bits 28 to 31: flipped horizontally, vertically, diagonally, rotated (hexagonal).
+constexpr uint32_t kFlagBits = 0xF0000000u;
 
 // "1 cell", "12 cells".
 QString Cells(int64_t count);

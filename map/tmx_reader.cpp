@@ -1,4 +1,5 @@
 #include "map/map_texts.h"
+#include "map/tmx_cells.h"
 #include "map/tmx_format.h"
 #include "map/tmx_markup.h"
 
@@ -9,14 +10,10 @@
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <vector>
-#include <zlib.h>
 
 using namespace tmx;
 
 namespace {
-
-// Gid bits 28 to 31: flipped horizontally, vertically, diagonally, rotated (hexagonal).
-constexpr uint32_t kFlagBits = 0xF0000000u;
 
 // The decimal digits of an unsigned 32-bit number, nothing else.
 std::optional<uint32_t> ParseUInt(QStringView text) {
@@ -59,10 +56,10 @@ class TmxReader {
     bool readLayers(); // the children of <map> or of a <group>
     bool readLayer();
     bool readData();
-    bool readCsv(QStringView text);
-    bool finishCsv();
-    bool decodeBase64(const QByteArray& text, const QString& compression);
-    bool addCell(uint32_t gid);
+    // The encoding and compression of a <data>: one that Brindle reads.
+    bool checkDataFormat(const QString& encoding, const QString& compression);
+    // A <tile> of the data, which `textData` (CSV or base64) may not hold.
+    bool readTile(bool textData);
     bool buildMap(const QString& fallbackName, MapDocument& doc);
     QString layerLabel() const { return kTmxLayerLabel.arg(chosenName_); }
 
@@ -76,13 +73,7 @@ class TmxReader {
     std::vector<uint32_t> firstGids_;
     bool layerFound_ = false;
     QString chosenName_;
-    std::vector<uint32_t> gids_; // the chosen layer's cells, row by row
-
-    // CSV parsing state, carried across text tokens.
-    uint64_t csvValue_ = 0;
-    bool csvDigits_ = false; // digits seen in the current field
-    bool csvSpaced_ = false; // white space after those digits
-    bool csvComma_ = false;  // a comma seen at all
+    std::optional<TmxCells> cells_; // the chosen layer's, once its size matched the map's
 };
 
 bool TmxReader::next() {
@@ -263,7 +254,7 @@ bool TmxReader::readLayer() {
                         .arg(a.value(QLatin1String("height")))
                         .arg(width_)
                         .arg(height_));
-    gids_.reserve(size_t(width_) * size_t(height_));
+    cells_.emplace(width_, height_, layerLabel());
     const int depth = depth_;
     bool data = false;
     while (next()) {
@@ -287,163 +278,63 @@ bool TmxReader::readLayer() {
     return false;
 }
 
-bool TmxReader::readData() {
-    const QXmlStreamAttributes a = xml_.attributes();
-    const QString encoding = a.value(QLatin1String("encoding")).toString();
-    const QString compression = a.value(QLatin1String("compression")).toString();
-    const bool csv = encoding == QLatin1String("csv");
+bool TmxReader::checkDataFormat(const QString& encoding, const QString& compression) {
     const bool base64 = encoding == QLatin1String("base64");
-    if (!csv && !base64 && !encoding.isEmpty())
+    if (encoding != QLatin1String("csv") && !base64 && !encoding.isEmpty())
         return fail(kTmxUnknownEncoding.arg(layerLabel(), encoding));
     if (compression == QLatin1String("zstd"))
         return fail(kTmxZstd.arg(layerLabel()));
     if (!compression.isEmpty() &&
         (!base64 || (compression != QLatin1String("zlib") && compression != QLatin1String("gzip"))))
         return fail(kTmxUnknownCompression.arg(layerLabel(), compression));
+    return true;
+}
 
-    const int64_t cells = int64_t(width_) * height_;
-    // Compressed data may be a little larger than the cells it holds, never twice as large.
-    const qsizetype maxBase64 = qsizetype((cells * 4 * 2 + 256) / 3 * 4);
-    QByteArray base64Text;
+bool TmxReader::readData() {
+    const QXmlStreamAttributes a = xml_.attributes();
+    const QString encoding = a.value(QLatin1String("encoding")).toString();
+    const QString compression = a.value(QLatin1String("compression")).toString();
+    if (!checkDataFormat(encoding, compression))
+        return false;
+    const bool csv = encoding == QLatin1String("csv");
+    const bool base64 = encoding == QLatin1String("base64");
+    TmxCells& cells = *cells_;
     const int depth = depth_;
     while (next()) {
         if (xml_.isEndElement() && depth_ < depth)
             break;
         if (xml_.isCharacters()) {
-            const QStringView text = xml_.text();
-            if (csv) {
-                if (!readCsv(text))
-                    return false;
-            } else if (base64) {
-                for (QChar c : text) {
-                    if (IsXmlSpace(c))
-                        continue;
-                    if (base64Text.size() >= maxBase64)
-                        return fail(kTmxLayerDataOverflow.arg(layerLabel()).arg(cells));
-                    base64Text.append(char(c.unicode() < 0x80 ? c.unicode() : '!'));
-                }
-            } else if (!xml_.isWhitespace()) {
+            if (csv ? !cells.addCsv(xml_.text()) : base64 && !cells.addBase64(xml_.text()))
+                return fail(cells.error());
+            if (!csv && !base64 && !xml_.isWhitespace())
                 return fail(kTmxTextAmongTiles.arg(layerLabel()));
-            }
-        } else if (xml_.isStartElement()) {
-            if (xml_.name() == QLatin1String("chunk"))
-                return fail(kTmxChunks.arg(layerLabel()));
-            if (csv || base64 || xml_.name() != QLatin1String("tile"))
-                return fail(kTmxUnexpectedElement.arg(layerLabel()).arg(xml_.name()));
-            const QXmlStreamAttributes tile = xml_.attributes();
-            uint32_t gid = 0;
-            if (tile.hasAttribute(QLatin1String("gid"))) {
-                const std::optional<uint32_t> parsed = ParseUInt(tile.value(QLatin1String("gid")));
-                if (!parsed)
-                    return fail(kTmxTileGidNotNumber.arg(layerLabel())
-                                    .arg(tile.value(QLatin1String("gid"))));
-                gid = *parsed;
-            }
-            if (!addCell(gid) || !skipElement())
-                return false;
+        } else if (xml_.isStartElement() && !readTile(csv || base64)) {
+            return false;
         }
     }
     if (!error_.isEmpty())
         return false;
-    if (csv && !finishCsv())
-        return false;
-    if (base64 && !decodeBase64(base64Text, compression))
-        return false;
-    if (int64_t(gids_.size()) != cells)
-        return fail(kTmxLayerCellCount.arg(layerLabel(), Cells(int64_t(gids_.size())))
-                        .arg(width_)
-                        .arg(height_)
-                        .arg(cells));
-    return true;
+    const bool read = csv ? cells.finishCsv() : !base64 || cells.decodeBase64(compression);
+    return (read && cells.complete()) || fail(cells.error());
 }
 
-bool TmxReader::addCell(uint32_t gid) {
-    if (int64_t(gids_.size()) >= int64_t(width_) * height_)
-        return fail(kTmxLayerTooManyCells.arg(layerLabel())
-                        .arg(int64_t(width_) * height_)
-                        .arg(width_)
-                        .arg(height_));
-    gids_.push_back(gid);
-    return true;
-}
-
-// Numbers separated by commas, white space around them.
-bool TmxReader::readCsv(QStringView text) {
-    for (QChar c : text) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
-            if (csvSpaced_)
-                return fail(kTmxCsvNoComma.arg(layerLabel()));
-            csvValue_ = csvValue_ * 10 + uint64_t(c.unicode() - '0');
-            if (csvValue_ > 0xFFFFFFFFu)
-                return fail(kTmxCsvTooLarge.arg(layerLabel()));
-            csvDigits_ = true;
-        } else if (c == QLatin1Char(',')) {
-            if (!csvDigits_)
-                return fail(kTmxCsvEmptyField.arg(layerLabel()));
-            if (!addCell(uint32_t(csvValue_)))
-                return false;
-            csvValue_ = 0;
-            csvDigits_ = csvSpaced_ = false;
-            csvComma_ = true;
-        } else if (IsXmlSpace(c)) {
-            csvSpaced_ = csvDigits_;
-        } else {
-            return fail(kTmxCsvBadCharacter.arg(layerLabel(), QString(c)));
-        }
+bool TmxReader::readTile(bool textData) {
+    if (xml_.name() == QLatin1String("chunk"))
+        return fail(kTmxChunks.arg(layerLabel()));
+    if (textData || xml_.name() != QLatin1String("tile"))
+        return fail(kTmxUnexpectedElement.arg(layerLabel()).arg(xml_.name()));
+    const QXmlStreamAttributes tile = xml_.attributes();
+    uint32_t gid = 0;
+    if (tile.hasAttribute(QLatin1String("gid"))) {
+        const std::optional<uint32_t> parsed = ParseUInt(tile.value(QLatin1String("gid")));
+        if (!parsed)
+            return fail(
+                kTmxTileGidNotNumber.arg(layerLabel()).arg(tile.value(QLatin1String("gid"))));
+        gid = *parsed;
     }
-    return true;
-}
-
-bool TmxReader::finishCsv() {
-    if (csvDigits_)
-        return addCell(uint32_t(csvValue_));
-    if (csvComma_)
-        return fail(kTmxCsvEmptyField.arg(layerLabel()));
-    return true;
-}
-
-bool TmxReader::decodeBase64(const QByteArray& text, const QString& compression) {
-    const QByteArray::FromBase64Result decoded =
-        QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
-        return fail(kTmxNotBase64.arg(layerLabel()));
-    const int64_t cells = int64_t(width_) * height_;
-    QByteArray bytes;
-    if (compression.isEmpty()) {
-        bytes = *decoded;
-    } else {
-        // Inflated into room for one byte more than the cells need, so that a stream that
-        // would give more stops there.
-        bytes = QByteArray(qsizetype(cells * 4 + 1), Qt::Uninitialized);
-        z_stream stream{};
-        const int windowBits = compression == QLatin1String("gzip") ? 15 + 16 : 15;
-        if (inflateInit2(&stream, windowBits) != Z_OK)
-            return fail(kTmxCantInflate.arg(layerLabel()));
-        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(decoded.decoded.constData()));
-        stream.avail_in = uInt(decoded.decoded.size());
-        stream.next_out = reinterpret_cast<Bytef*>(bytes.data());
-        stream.avail_out = uInt(bytes.size());
-        const int result = inflate(&stream, Z_FINISH);
-        const uLong produced = stream.total_out;
-        const uInt left = stream.avail_in;
-        inflateEnd(&stream);
-        if (result == Z_BUF_ERROR && stream.avail_out == 0)
-            return fail(kTmxInflatesTooMuch.arg(layerLabel()).arg(cells));
-        if (result != Z_STREAM_END || left != 0)
-            return fail(kTmxDamagedCompression.arg(layerLabel(), compression));
-        bytes.truncate(qsizetype(produced));
-    }
-    if (bytes.size() % 4 != 0 || bytes.size() / 4 > cells)
-        return fail(kTmxBase64ByteCount.arg(layerLabel())
-                        .arg(bytes.size())
-                        .arg(width_)
-                        .arg(height_)
-                        .arg(cells));
-    const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());
-    for (qsizetype i = 0; i < bytes.size(); i += 4)
-        gids_.push_back(uint32_t(b[i]) | uint32_t(b[i + 1]) << 8 | uint32_t(b[i + 2]) << 16 |
-                        uint32_t(b[i + 3]) << 24);
-    return true;
+    if (!cells_->add(gid))
+        return fail(cells_->error());
+    return skipElement();
 }
 
 bool ToMapName(const QString& text, const QString& source, QByteArray& name, QString& error) {
@@ -481,34 +372,10 @@ bool TmxReader::buildMap(const QString& fallbackName, MapDocument& doc) {
                       : !ToMapName(fallbackName, kTmxFileNameSource, name, nameError))
         return fail(nameError);
 
-    std::vector<uint32_t> firstGids = firstGids_;
-    std::sort(firstGids.begin(), firstGids.end());
     MapDocument read;
     ResetMapDocument(read, name, width_, height_);
-    int chosen = -1;
-    qsizetype chosenCell = 0;
-    const auto cellText = [this](qsizetype i) {
-        return kTmxCellPosition.arg(i % width_).arg(i / width_);
-    };
-    for (qsizetype i = 0; i < qsizetype(gids_.size()); ++i) {
-        const uint32_t gid = gids_[size_t(i)];
-        if (gid == 0)
-            continue; // an empty cell: tile 0
-        if (gid & kFlagBits)
-            return fail(kTmxCellFlipped.arg(cellText(i), layerLabel()));
-        const auto after = std::upper_bound(firstGids.begin(), firstGids.end(), gid);
-        if (after == firstGids.begin())
-            return fail(kTmxCellNoTileset.arg(cellText(i), layerLabel()).arg(gid));
-        const int tileset = int(after - firstGids.begin()) - 1;
-        if (chosen < 0) {
-            chosen = tileset;
-            chosenCell = i;
-        } else if (tileset != chosen) {
-            return fail(kTmxCellOtherTileset.arg(cellText(i), layerLabel(), cellText(chosenCell)));
-        }
-        read.tiles.at(int32_t(i % width_), int32_t(i / width_)) =
-            int32_t(gid - firstGids[size_t(tileset)]);
-    }
+    if (!cells_->toTiles(firstGids_, read.tiles))
+        return fail(cells_->error());
     doc = std::move(read);
     return true;
 }

@@ -10,7 +10,11 @@
 
 using namespace tmx;
 
-bool WriteTmx(const MapDocument& doc, const TmxTileset& tileset, QByteArray& tmx, QString* error) {
+namespace {
+
+// What a TMX map can't carry: a size outside 1 to 255, a control byte in the name, a tileset
+// that Tiled would number otherwise or can't name, cells outside the tileset.
+bool CheckWritable(const MapDocument& doc, const TmxTileset& tileset, QString* error) {
     if (doc.width < 1 || doc.height < 1 || doc.width > kMaxSide || doc.height > kMaxSide) {
         return Fail(error, kTmxWriteSizeOutOfRange.arg(doc.width).arg(doc.height));
     }
@@ -48,7 +52,48 @@ bool WriteTmx(const MapDocument& doc, const TmxTileset& tileset, QByteArray& tmx
         return Fail(error, kTmxWriteCellsOutsideTileset.arg(badX).arg(badY).arg(badTile).arg(
                                range, Cells(bad)));
     }
+    return true;
+}
 
+// The map's tile layer as Tiled writes it: a line per row, a comma after every cell but the
+// last.
+QString CsvCells(const MapDocument& doc) {
+    QString csv;
+    csv.reserve(doc.width * doc.height * 4 + doc.height + 1);
+    csv += QLatin1Char('\n');
+    for (int32_t y = 0; y < doc.height; ++y) {
+        for (int32_t x = 0; x < doc.width; ++x) {
+            csv += QString::number(doc.tiles.valueOrZero(x, y) + 1);
+            if (x + 1 < doc.width || y + 1 < doc.height)
+                csv += QLatin1Char(',');
+        }
+        csv += QLatin1Char('\n');
+    }
+    return csv;
+}
+
+// The one tileset: the bitmap, one tile wide, as the image of tiles from gid 1 on.
+void WriteTilesetElement(QXmlStreamWriter& xml, const TmxTileset& tileset) {
+    xml.writeStartElement(QStringLiteral("tileset"));
+    xml.writeAttribute(QStringLiteral("firstgid"), QStringLiteral("1"));
+    xml.writeAttribute(QStringLiteral("name"), QStringLiteral("tiles"));
+    xml.writeAttribute(QStringLiteral("tilewidth"), QString::number(kTileSize));
+    xml.writeAttribute(QStringLiteral("tileheight"), QString::number(kTileSize));
+    xml.writeAttribute(QStringLiteral("tilecount"), QString::number(tileset.tileCount));
+    xml.writeAttribute(QStringLiteral("columns"), QStringLiteral("1"));
+    xml.writeStartElement(QStringLiteral("image"));
+    xml.writeAttribute(QStringLiteral("source"), tileset.imageSource);
+    xml.writeAttribute(QStringLiteral("width"), QString::number(tileset.imageSize.width()));
+    xml.writeAttribute(QStringLiteral("height"), QString::number(tileset.imageSize.height()));
+    xml.writeEndElement();
+    xml.writeEndElement();
+}
+
+} // namespace
+
+bool WriteTmx(const MapDocument& doc, const TmxTileset& tileset, QByteArray& tmx, QString* error) {
+    if (!CheckWritable(doc, tileset, error))
+        return false;
     QByteArray out;
     QXmlStreamWriter xml(&out);
     xml.setAutoFormatting(true);
@@ -73,20 +118,7 @@ bool WriteTmx(const MapDocument& doc, const TmxTileset& tileset, QByteArray& tmx
     xml.writeEndElement();
     xml.writeEndElement();
 
-    xml.writeStartElement(QStringLiteral("tileset"));
-    xml.writeAttribute(QStringLiteral("firstgid"), QStringLiteral("1"));
-    xml.writeAttribute(QStringLiteral("name"), QStringLiteral("tiles"));
-    xml.writeAttribute(QStringLiteral("tilewidth"), QString::number(kTileSize));
-    xml.writeAttribute(QStringLiteral("tileheight"), QString::number(kTileSize));
-    xml.writeAttribute(QStringLiteral("tilecount"), QString::number(tileset.tileCount));
-    xml.writeAttribute(QStringLiteral("columns"), QStringLiteral("1"));
-    xml.writeStartElement(QStringLiteral("image"));
-    xml.writeAttribute(QStringLiteral("source"), tileset.imageSource);
-    xml.writeAttribute(QStringLiteral("width"), QString::number(tileset.imageSize.width()));
-    xml.writeAttribute(QStringLiteral("height"), QString::number(tileset.imageSize.height()));
-    xml.writeEndElement();
-    xml.writeEndElement();
-
+    WriteTilesetElement(xml, tileset);
     xml.writeStartElement(QStringLiteral("layer"));
     xml.writeAttribute(QStringLiteral("id"), QStringLiteral("1"));
     xml.writeAttribute(QStringLiteral("name"), QStringLiteral("Tiles"));
@@ -94,19 +126,7 @@ bool WriteTmx(const MapDocument& doc, const TmxTileset& tileset, QByteArray& tmx
     xml.writeAttribute(QStringLiteral("height"), QString::number(doc.height));
     xml.writeStartElement(QStringLiteral("data"));
     xml.writeAttribute(QStringLiteral("encoding"), QStringLiteral("csv"));
-    // As Tiled writes it: a line per row, a comma after every cell but the last.
-    QString csv;
-    csv.reserve(doc.width * doc.height * 4 + doc.height + 1);
-    csv += QLatin1Char('\n');
-    for (int32_t y = 0; y < doc.height; ++y) {
-        for (int32_t x = 0; x < doc.width; ++x) {
-            csv += QString::number(doc.tiles.valueOrZero(x, y) + 1);
-            if (x + 1 < doc.width || y + 1 < doc.height)
-                csv += QLatin1Char(',');
-        }
-        csv += QLatin1Char('\n');
-    }
-    xml.writeCharacters(csv);
+    xml.writeCharacters(CsvCells(doc));
     xml.writeEndElement(); // data
     xml.writeEndElement(); // layer
     xml.writeEndElement(); // map
