@@ -8,28 +8,33 @@
 
 const std::vector<CommandInfo>& Commands() {
     static const std::vector<CommandInfo> table = {
-        {CommandId::New, "New", "new.png", ButtonKind::Push, true},
-        {CommandId::Open, "Open...", "open.png", ButtonKind::Push, true},
-        {CommandId::Save, "Save", "save.png", ButtonKind::Push, false},
-        {CommandId::SaveAs, "Save as...", "save_as.png", ButtonKind::Push, false},
-        {CommandId::Export, "Export...", "export.png", ButtonKind::Push, false},
-        {CommandId::ExportAs, "Export as...", "export_as.png", ButtonKind::Push, false},
-        {CommandId::Close, "Close", "close.png", ButtonKind::Push, false},
-        {CommandId::Quit, "Quit", "quit.png", ButtonKind::None, true},
-        {CommandId::Pen, "Pen", "pen.png", ButtonKind::Toggle, false},
-        {CommandId::Square, "Square", "square.png", ButtonKind::Toggle, false},
-        {CommandId::Fill, "Fill", "fill.png", ButtonKind::Toggle, false},
-        {CommandId::Zoom1, "Zoom*1", "zoom1.png", ButtonKind::Toggle, false},
-        {CommandId::Zoom2, "Zoom*2", "zoom2.png", ButtonKind::Toggle, false},
-        {CommandId::Zoom3, "Zoom*3", "zoom3.png", ButtonKind::Toggle, false},
-        {CommandId::Grid, "Grid", "grid.png", ButtonKind::Toggle, false},
-        {CommandId::MapParameters, "Map parameters", "map_parameters.png", ButtonKind::Push, false},
-        {CommandId::Screenshot, "Screenshot", "screenshot.png", ButtonKind::Push, false},
+        {CommandId::New, "New", "new.png", ButtonKind::Push, EnabledWhen::Always},
+        {CommandId::Open, "Open...", "open.png", ButtonKind::Push, EnabledWhen::Always},
+        {CommandId::Save, "Save", "save.png", ButtonKind::Push, EnabledWhen::MapUnsaved},
+        {CommandId::SaveAs, "Save as...", "save_as.png", ButtonKind::Push, EnabledWhen::MapOpen},
+        {CommandId::Export, "Export...", "export.png", ButtonKind::Push, EnabledWhen::MapOpen},
+        {CommandId::ExportAs, "Export as...", "export_as.png", ButtonKind::Push,
+         EnabledWhen::MapOpen},
+        {CommandId::Close, "Close", "close.png", ButtonKind::Push, EnabledWhen::MapOpen},
+        {CommandId::Quit, "Quit", "quit.png", ButtonKind::None, EnabledWhen::Always},
+        {CommandId::Pen, "Pen", "pen.png", ButtonKind::Toggle, EnabledWhen::MapOpen},
+        {CommandId::Square, "Square", "square.png", ButtonKind::Toggle, EnabledWhen::MapOpen},
+        {CommandId::Fill, "Fill", "fill.png", ButtonKind::Toggle, EnabledWhen::MapOpen},
+        {CommandId::Zoom1, "Zoom*1", "zoom1.png", ButtonKind::Toggle, EnabledWhen::MapOpen},
+        {CommandId::Zoom2, "Zoom*2", "zoom2.png", ButtonKind::Toggle, EnabledWhen::MapOpen},
+        {CommandId::Zoom3, "Zoom*3", "zoom3.png", ButtonKind::Toggle, EnabledWhen::MapOpen},
+        {CommandId::Grid, "Grid", "grid.png", ButtonKind::Toggle, EnabledWhen::MapOpen},
+        {CommandId::MapParameters, "Map parameters", "map_parameters.png", ButtonKind::Push,
+         EnabledWhen::MapOpen},
+        {CommandId::Screenshot, "Screenshot", "screenshot.png", ButtonKind::Push,
+         EnabledWhen::MapOpen},
         {CommandId::ProjectParameters, "Project parameters", "project_parameters.png",
-         ButtonKind::Push, true},
-        {CommandId::CreaturesEditor, "Zorviks editor", "creatures.png", ButtonKind::Push, true},
-        {CommandId::AttacksEditor, "Attacks editor", "attacks.png", ButtonKind::Push, true},
-        {CommandId::About, "About...", "about.png", ButtonKind::None, true},
+         ButtonKind::Push, EnabledWhen::Always},
+        {CommandId::CreaturesEditor, "Zorviks editor", "creatures.png", ButtonKind::Push,
+         EnabledWhen::Always},
+        {CommandId::AttacksEditor, "Attacks editor", "attacks.png", ButtonKind::Push,
+         EnabledWhen::Always},
+        {CommandId::About, "About...", "about.png", ButtonKind::None, EnabledWhen::Always},
     };
     return table;
 }
@@ -68,12 +73,26 @@ const std::vector<BarEntry>& ToolbarLayout() {
 }
 
 const std::vector<CommandId>& MapCommands() {
-    static const std::vector<CommandId> ids = {
-        CommandId::Save,          CommandId::SaveAs,    CommandId::Export, CommandId::ExportAs,
-        CommandId::Close,         CommandId::Pen,       CommandId::Square, CommandId::Fill,
-        CommandId::Zoom1,         CommandId::Zoom2,     CommandId::Zoom3,  CommandId::Grid,
-        CommandId::MapParameters, CommandId::Screenshot};
+    static const std::vector<CommandId> ids = [] {
+        std::vector<CommandId> map;
+        for (const CommandInfo& c : Commands())
+            if (c.enabledWhen != EnabledWhen::Always)
+                map.push_back(c.id);
+        return map;
+    }();
     return ids;
+}
+
+bool CommandEnabledIn(CommandId id, DocumentState state) {
+    switch (FindCommand(id).enabledWhen) {
+    case EnabledWhen::Always:
+        return true;
+    case EnabledWhen::MapOpen:
+        return state != DocumentState::NoMap;
+    case EnabledWhen::MapUnsaved:
+        return state == DocumentState::Unsaved;
+    }
+    return false;
 }
 
 QString FormatBuildTime(qint64 seconds, const QString& pattern) {
@@ -89,5 +108,5 @@ QString FormatBuildTime(qint64 seconds, const QString& pattern) {
 }
 
 QString AboutText() {
-    return kAboutHeading + FormatBuildTime(kBuildTime, kAboutBuildTimePattern) + kAboutCredit;
+    return kAboutHeading + FormatBuildTime(kAboutDate, kAboutDatePattern) + kAboutCredit;
 }

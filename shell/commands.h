@@ -1,5 +1,7 @@
 #pragma once
 
+#include "map/document_state.h"
+
 #include <QString>
 #include <array>
 #include <optional>
@@ -32,12 +34,22 @@ enum class CommandId {
 
 enum class ButtonKind { None, Push, Toggle };
 
+// When a command can be chosen: always, while a map is open, or while the open map has
+// changes that are not saved (Save alone).
+enum class EnabledWhen { Always, MapOpen, MapUnsaved };
+
 struct CommandInfo {
+    constexpr CommandInfo(CommandId id, const char* label, const char* icon, ButtonKind button,
+                          EnabledWhen enabledWhen)
+        : id(id), label(label), icon(icon), button(button), enabledWhen(enabledWhen),
+          enabledAtStartUp(enabledWhen == EnabledWhen::Always) {}
+
     CommandId id;
     const char* label; // menu text and tooltip
     const char* icon;  // resource file name under :/icons/
     ButtonKind button;
-    bool enabledAtStartUp;
+    EnabledWhen enabledWhen;
+    bool enabledAtStartUp; // no map is open at start-up
 };
 
 // Every command, in the order of the command table.
@@ -56,8 +68,10 @@ struct MenuInfo {
 const std::vector<MenuInfo>& Menus();
 const std::vector<BarEntry>& ToolbarLayout();
 
-// The commands that need an open map.
+// The commands that need an open map: all but those enabled always.
 const std::vector<CommandId>& MapCommands();
+// Whether the command can be chosen while the document is in `state`.
+bool CommandEnabledIn(CommandId id, DocumentState state);
 
 // The toggle buttons of which exactly one is pressed while a map is open.
 inline constexpr std::array<CommandId, 3> kToolCommands = {CommandId::Pen, CommandId::Square,
@@ -69,4 +83,6 @@ inline constexpr std::array<CommandId, 3> kZoomCommands = {CommandId::Zoom1, Com
 QString AboutText();
 // Formats seconds since 1970-01-01 00:00 UTC by a pattern of %dd %mm %yy %hh %ii (no time zone).
 QString FormatBuildTime(qint64 seconds, const QString& pattern);
-constexpr qint64 kBuildTime = 1368135052;
+// The date the About text shows, always the same: 09/05/13 21h30, in seconds since
+// 1970-01-01 00:00 UTC. It is not the time the program was built.
+constexpr qint64 kAboutDate = 1368135052;

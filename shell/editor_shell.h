@@ -3,6 +3,7 @@
 #include "project/project_database.h"
 #include "shell/commands.h"
 #include "shell/dialogs.h"
+#include "shell/main_loop.h"
 #include "shell/prompter.h"
 #include "view/canvas_event.h"
 #include "view/editor.h"
@@ -11,14 +12,19 @@
 #include <QStringList>
 #include <memory>
 
+struct CommandContext;
+class DocumentFlow;
 class LiveTileset;
 class MainWindow;
 class MapDropTarget;
+class MapFrame;
 class MapNavigation;
 class Workspace;
 
-// The editor at run time: start-up, the main loop with its command dispatch and
-// unsaved-changes questions, the workspace's opening and closing, and shutdown.
+// The editor at run time: it owns the window and the shell's rooms, connects them, and runs
+// the main loop, which hands each command to the command table, each canvas event to the
+// tools or the picker, and updates Save after each. The map's replacement is the document
+// flow's, the workspace's opening and closing the map frame's.
 class EditorShell : public QObject {
     Q_OBJECT
   public:
@@ -47,57 +53,34 @@ class EditorShell : public QObject {
     // file, from the size check and the unsaved-changes question on.
     void OpenDroppedMap(const QString& path);
 
+    // The map frame's opening and closing of the workspace.
     void OpenWorkspace();
     void CloseWorkspace();
-    void LayoutWorkspace();
 
-    void RunNewMapDialog();
-    void RunMapParametersDialog();
-    // Project parameters, the creature list or the attack list (commands 12 to 14).
-    void RunProjectWindow(CommandId id);
-    // Save follows the document: enabled exactly while the map is unsaved.
-    void UpdateSaveCommand();
-
-    void RequestQuit() { quitRequested_ = true; }
-    bool quitRequested() const { return quitRequested_; }
+    void RequestQuit() { loop_.requestQuit(); }
+    bool quitRequested() const { return loop_.quitRequested(); }
 
     Editor& editor() { return editor_; }
     MainWindow* mainWindow() const { return window_.get(); }
     Workspace* workspace() const { return workspace_.get(); }
     LiveTileset* liveTileset() const { return liveTileset_.get(); }
     MapNavigation* mapNavigation() const { return navigation_; }
-    // A command runs, with whatever dialog or question it shows.
-    bool busy() const { return busy_ > 0; }
     ProjectSettings& projectSettings() { return projectSettings_; }
     const AttackTable& attacks() const { return attacks_; }
 
   private:
-    // A command's action, with the pointer flag cleared as for every command.
-    void RunCommand(CommandId id);
-    void SetCommandEnabled(CommandId id, bool enabled);
-    void SetCommandPressed(CommandId id, bool pressed);
-    void ChooseTool(CommandId id);
-    void ChooseZoom(CommandId id);
-    // The Open command: the file, the unsaved-changes question, then the map replaces the
-    // open one.
-    void OpenMap();
-    // Open's steps after the size check: the question, then the map replaces the open one.
-    void OpenCheckedMap(const QString& path);
-    // Sets the zoom as the Zoom commands do.
-    void ZoomTo(int zoom);
     // Watching the tileset, drops and the hand navigation of the map, once the window is open.
     void StartLiveParts();
+    void ConnectWindow();
     // Ctrl+Z or Ctrl+Y: the edit taken back or done again, then the Save command.
     void UndoOrRedo(bool redo);
     // The pointer counts as outside both canvases until it enters one again: after a command,
     // a drop, a size change or an activation of the window.
     void ForgetPointer();
-    // Builds the workspace for the map just made, opened or read back by Map parameters, and
-    // draws it.
-    void ShowOpenedMap();
-    // "Current map isn't saved. Do it now ?": true for Yes.
-    bool AskToSave();
-    void LeaveLoopWhenIdle();
+    // Save follows the document: enabled exactly while the map is unsaved.
+    void UpdateSaveCommand();
+    // After a command, a drop or a stroke: a new tileset that waited for it is read.
+    void RetryTileset();
 
     Editor editor_;
     // The new-game settings and the attacks, read from data.ini at start-up.
@@ -107,13 +90,13 @@ class EditorShell : public QObject {
     Dialogs& dialogs_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<Workspace> workspace_;
+    std::unique_ptr<MapFrame> frame_;
+    std::unique_ptr<DocumentFlow> documents_;
+    std::unique_ptr<CommandContext> commands_; // what the command table's functions act on
     std::unique_ptr<LiveTileset> liveTileset_;
     MapDropTarget* dropTarget_ = nullptr; // owned by the window
     MapNavigation* navigation_ = nullptr; // owned by the shell
-    int busy_ = 0;
-    bool quitRequested_ = false;
-    bool leaving_ = false;
-    class QEventLoop* loop_ = nullptr;
+    MainLoop loop_;
 };
 
 // One run of the editor: start-up, main loop, shutdown. Always returns 0, also after a

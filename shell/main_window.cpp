@@ -1,9 +1,11 @@
 #include "shell/main_window.h"
 
+#include "shell/command_keys.h"
 #include "shell/menu_style.h"
 #include "shell/shell_texts.h"
 #include "widgets/icons.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -100,6 +102,15 @@ void MainWindow::buildToolBar() {
         toolBar_->addAction(action);
         toolbarActions_[id] = action;
     }
+}
+
+void MainWindow::buildKeys() {
+    InstallCommandKeys(*this, [this](CommandId id) {
+        const QAction* item = menuAction(id);
+        if (item && item->isEnabled() && !QApplication::activeModalWidget() &&
+            !QApplication::activePopupWidget() && QApplication::mouseButtons() == Qt::NoButton)
+            emit commandKeyPressed(id);
+    });
 }
 
 void MainWindow::SetCommandEnabled(CommandId id, bool enabled) {

@@ -20,6 +20,10 @@ class MainWindow : public QMainWindow {
 
     void buildMenuBar();
     void buildToolBar();
+    // The commands' keys (shell/command_keys.h): a key chooses its command as its menu item
+    // does, only while the item is enabled, and never while a dialog, a list window, a
+    // message box, a file dialog or a menu is open, nor while a mouse button is held.
+    void buildKeys();
 
     // Places the framed window by the opening rule on `available` (the screen's available
     // area; the window's own screen when null). Waits briefly for the window manager to give
@@ -51,6 +55,8 @@ class MainWindow : public QMainWindow {
 
   signals:
     void commandTriggered(CommandId id);
+    // A command's key, which buildKeys let through.
+    void commandKeyPressed(CommandId id);
     void closeRequested();
     void windowResized();
     void windowActivated();

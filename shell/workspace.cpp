@@ -9,6 +9,7 @@
 #include "view/picker.h"
 #include "view/picker_canvas.h"
 #include "view/render.h"
+#include "view/view_texts.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -89,7 +90,7 @@ void Workspace::fitTileField(int tileCount) {
     // Field 0 holds "Tile #" and the largest tile number of the tileset in the bar's font; the
     // other fields follow it.
     const QString shown = tile->text();
-    tile->setText(QStringLiteral("Tile #%1").arg(std::max(0, tileCount - 1)));
+    tile->setText(TileStatusText(std::max(0, tileCount - 1)));
     const int tileWidth = std::max(50, tile->sizeHint().width());
     tile->setText(shown);
     tile->setFixedSize(tileWidth, kFieldHeight);

@@ -1,18 +1,13 @@
 #!/usr/bin/env python3
 """Fails when a source file includes a header from a folder above its own layer.
 
-The layers, from the bottom up: io/ (file primitives, safe writing), map/ (the document and
-its formats), view/ (editing state, rendering, tools, tileset), shell/ (windows, commands,
-questions and messages). project/ sits on io/ alone; brindle-cli (cli/) uses everything but
-the shell. widgets/ is the floor of the dialogs' shared furniture: it includes only itself
-(and Qt), and map/, view/, project/, shell/ and the launcher may include it, io/ and cli/ may
-not. The launcher (launcher/, brindle-launcher) uses io/, the view's texts and widgets/, and
-no layer includes it. starter/ (making a project, the tileset from an artist's image) sits on
-io/, map/, view/ and project/; brindle-cli and the launcher use it. tests/ and bench/ may
-include anything.
-
-An include is checked wherever it leads: written from the repository's root ("map/grid.h"),
-relative to the including file ("../shell/prompter.h"), or through both ("map/../shell/x.h").
+The layers and what each may include are written once, in tools/layers.txt beside this
+script (CMake links the libraries by the same table). An include is checked wherever it
+leads: written from the repository's root ("map/grid.h"), relative to the including file
+("../shell/prompter.h"), or through both ("map/../shell/x.h"). Product code may not include
+tests/ (a folder whose row is *, as tests/ and bench/, may include anything), and a folder
+of C++ sources that the table doesn't list fails too. Build trees (a folder holding
+CMakeCache.txt) and hidden folders are not looked at.
 
 Usage: check_layers.py [ROOT]   (ROOT defaults to the repository this script is in)
 """
@@ -21,18 +16,22 @@ import pathlib
 import re
 import sys
 
-ALLOWED = {
-    "io": {"io"},
-    "widgets": {"widgets"},
-    "map": {"io", "map", "widgets"},
-    "image": {"io", "image"},
-    "view": {"io", "map", "view", "widgets", "image"},
-    "project": {"io", "project", "widgets"},
-    "shell": {"io", "map", "view", "project", "shell", "widgets"},
-    "cli": {"io", "map", "view", "project", "starter", "cli"},
-    "launcher": {"io", "view", "widgets", "starter", "launcher"},
-    "starter": {"io", "map", "view", "project", "starter"},
-}
+TABLE = pathlib.Path(__file__).resolve().parent / "layers.txt"
+ANYTHING = "*"
+
+
+def read_table(path: pathlib.Path) -> dict[str, set[str]]:
+    """Each layer with the folders it may include, its own among them; ANYTHING for a
+    folder that may include everything."""
+    allowed = {}
+    for line in path.read_text(encoding="utf-8").splitlines():
+        words = line.split("#", 1)[0].split()
+        if words:
+            allowed[words[0]] = set(words[1:]) | {words[0]}
+    return allowed
+
+
+ALLOWED = read_table(TABLE)
 INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
 SOURCES = {".h", ".hpp", ".cpp", ".cc"}
 
@@ -55,11 +54,31 @@ def layers_reached(root: pathlib.Path, source: pathlib.Path, include: str,
     return reached
 
 
-def check(root: pathlib.Path) -> list[str]:
+def first_source(base: pathlib.Path) -> pathlib.Path | None:
+    return next((path for path in sorted(base.rglob("*"))
+                 if path.suffix in SOURCES and path.is_file()), None)
+
+
+def unlisted_folders(root: pathlib.Path) -> list[str]:
+    """The folders at the root that hold C++ sources but have no row in the table, build
+    trees and hidden folders aside."""
     problems = []
+    for base in sorted(root.iterdir()):
+        if not base.is_dir() or base.name in ALLOWED or base.name.startswith(".") \
+                or (base / "CMakeCache.txt").exists():
+            continue
+        source = first_source(base)
+        if source:
+            problems.append(f"{source.relative_to(root)}: {base.name}/ is a folder of sources "
+                            f"that tools/layers.txt doesn't list")
+    return problems
+
+
+def check(root: pathlib.Path) -> list[str]:
+    problems = unlisted_folders(root)
     for folder, allowed in ALLOWED.items():
         base = root / folder
-        if not base.is_dir():
+        if not base.is_dir() or ANYTHING in allowed:
             continue
         for path in sorted(base.rglob("*")):
             if path.suffix not in SOURCES or not path.is_file():

@@ -1,6 +1,7 @@
 #include "view/picker.h"
 
 #include "view/render.h"
+#include "view/view_texts.h"
 
 #include <algorithm>
 #include <cstring>
@@ -119,7 +120,7 @@ void ShowStatusTile(Editor& editor, int32_t t) {
     editor.picker.statusTile = t;
     if (!editor.host)
         return;
-    editor.host->setStatusTileText(QStringLiteral("Tile #%1").arg(t));
+    editor.host->setStatusTileText(TileStatusText(t));
     if (editor.tileset.hasTile(t))
         editor.host->setStatusTileImage(StatusTileImage(editor.tileset, t));
 }

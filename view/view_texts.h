@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 
 // The texts and fixed files of the view: the tileset, the screenshot dialog and its sound.
 
@@ -33,6 +34,11 @@ inline const QString kTooLargeForAPngReason = QStringLiteral(
     "The map is %1 cells %2; a PNG screenshot holds at most %3 cells (%4 pixels) %2.");
 
 // The Screenshot command's file dialog, its extension and the sound played after it.
+// Status field 0 while a tile is shown: "Tile #" and its number.
+inline QString TileStatusText(int32_t tile) {
+    return QStringLiteral("Tile #%1").arg(tile);
+}
+
 inline const QString kScreenshotTitle = QStringLiteral("Save as...");
 inline const QString kScreenshotFilterLabel = QStringLiteral("Image (*.png)");
 inline const QString kScreenshotFilterPattern = QStringLiteral("*.png");
