@@ -13,6 +13,10 @@ inline const QString kNoVerbGiven = QStringLiteral("no verb given");
 inline const QString kUnknownVerb = QStringLiteral("unknown verb \"%1\"");
 inline const QString kMissingArguments = QStringLiteral("missing arguments");
 inline const QString kTooManyArguments = QStringLiteral("too many arguments");
+inline const QString kUnknownPacking =
+    QStringLiteral("unknown packing method \"%1\" (the one there is: zx0)");
+// What export --pack --verbose prints for each stream: the output and its delta.
+inline const QString kPackedDelta = QStringLiteral("%1: delta %2\n");
 
 inline const QString kScreenshotFailedTitle = QStringLiteral("Screenshot error");
 inline const QString kScreenshotFailedText = QStringLiteral("Can't write screenshot.");

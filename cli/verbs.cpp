@@ -8,6 +8,7 @@
 #include "map/map_export.h"
 #include "map/map_file.h"
 #include "map/map_texts.h"
+#include "map/packed_export.h"
 #include "map/tmx_format.h"
 #include "project/project_database.h"
 #include "project/settings_include.h"
@@ -42,6 +43,12 @@ const QCommandLineOption
 const QCommandLineOption
     kDirectoryOption(QStringList{QStringLiteral("d"), QStringLiteral("directory")},
                      QStringLiteral("Write DIR/<name>.z80 for each MAP."), QStringLiteral("DIR"));
+const QCommandLineOption
+    kPackOption(QStringLiteral("pack"),
+                QStringLiteral("Write the binary form packed with METHOD (zx0), to <name>.zx0."),
+                QStringLiteral("METHOD"));
+const QCommandLineOption kVerboseOption(QStringLiteral("verbose"),
+                                        QStringLiteral("With --pack, print each stream's delta."));
 
 // A failed file operation as the tool reports it: the file and the system's reason.
 struct FileFailure {
@@ -64,8 +71,17 @@ bool Load(const QString& path, MapDocument& doc, CliOutput& output) {
            Report(output, kMapLoadFailedTitle, kMapLoadFailedText, {path, reason});
 }
 
-bool Export(const MapDocument& doc, const QString& out, CliOutput& output) {
+bool Export(const MapDocument& doc, const QString& out, CliOutput& output,
+            const QCommandLineParser& parser) {
     QString reason;
+    if (parser.isSet(kPackOption)) {
+        int delta = 0;
+        if (!ExportPackedMapFile(out, doc, &delta, &reason))
+            return Report(output, kExportFailedTitle, kExportFailedText, {out, reason});
+        if (parser.isSet(kVerboseOption))
+            output.out += kPackedDelta.arg(out).arg(delta);
+        return true;
+    }
     return ExportMapFile(out, doc, &reason) ||
            Report(output, kExportFailedTitle, kExportFailedText, {out, reason});
 }
@@ -121,10 +137,12 @@ QString CountUsage(const QCommandLineParser& parser, qsizetype least, qsizetype 
 // export MAP [OUT], export -d DIR MAP...
 
 QList<QCommandLineOption> ExportOptions() {
-    return {kDirectoryOption};
+    return {kDirectoryOption, kPackOption, kVerboseOption};
 }
 
 QString CheckExport(const QCommandLineParser& parser) {
+    if (parser.isSet(kPackOption) && parser.value(kPackOption) != QLatin1String("zx0"))
+        return kUnknownPacking.arg(parser.value(kPackOption));
     if (parser.isSet(kDirectoryOption))
         return CountUsage(parser, 1, std::numeric_limits<qsizetype>::max());
     return CountUsage(parser, 1, 2);
@@ -137,8 +155,8 @@ int RunExport(const QCommandLineParser& parser, CliOutput& output) {
         if (RefuseOutputAtInput(output, kExportFailedTitle, kExportFailedText, args[1], {args[0]}))
             return kCliFailure;
         MapDocument doc;
-        return Load(args[0], doc, output) && Export(doc, args[1], output) ? kCliSuccess
-                                                                          : kCliFailure;
+        return Load(args[0], doc, output) && Export(doc, args[1], output, parser) ? kCliSuccess
+                                                                                  : kCliFailure;
     }
     // Into a folder: the map folder as the Export command, or DIR. Every map that can be read
     // is exported, unless the batch would lose one: then nothing is written.
@@ -156,7 +174,9 @@ int RunExport(const QCommandLineParser& parser, CliOutput& output) {
             allDone = false;
             continue;
         }
-        const QString out = ExportPathInFolder(doc.name, folder);
+        QString out = ExportPathInFolder(doc.name, folder);
+        if (parser.isSet(kPackOption) && !out.isEmpty())
+            out = out.chopped(kExportExtension.size()) + kPackedExtension;
         if (out.isEmpty()) {
             Report(output, kExportFailedTitle, kExportFailedText, {map, kNotAPlainNameReason});
             allDone = false;
@@ -185,7 +205,7 @@ int RunExport(const QCommandLineParser& parser, CliOutput& output) {
     if (refused)
         return kCliFailure;
     for (const Planned& p : planned)
-        allDone = Export(p.doc, p.out, output) && allDone;
+        allDone = Export(p.doc, p.out, output, parser) && allDone;
     return allDone ? kCliSuccess : kCliFailure;
 }
 
@@ -447,7 +467,12 @@ const QList<Verb>& Verbs() {
          "each MAP goes to DIR/<name>.z80; a map whose name holds a slash or a backslash is\n"
          "refused. An existing output is replaced only by a completely written new one. An\n"
          "output that is one of the maps, or two maps of one name, refuse the whole export\n"
-         "before anything is written.",
+         "before anything is written.\n"
+         "With --pack zx0, the map's binary form (its width, its height, then every cell as one\n"
+         "byte, row by row) is packed with ZX0 (version 2, forward) into a binary file, OUT or\n"
+         "<name>.zx0; a map with a cell outside 0 to 255 is refused. --verbose prints each\n"
+         "stream's delta: how far beyond the last unpacked byte the stream's last byte must lie\n"
+         "for unpacking in place.",
          ExportOptions, CheckExport, RunExport},
         {"screenshot", "Write a map as PNG at 8 pixels per cell, as the Screenshot command does.",
          "MAP OUT [--tileset PATH]", "", TilesetOptions, CheckScreenshot, RunScreenshot},

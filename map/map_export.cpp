@@ -1,5 +1,6 @@
 #include "map/map_export.h"
 
+#include "io/error.h"
 #include "io/file_primitives.h"
 #include "io/safe_file.h"
 #include "map/map_texts.h"
@@ -78,6 +79,25 @@ bool WriteExportFile(QIODevice& device, const MapDocument& doc) {
             block.clear();
         }
     }
+    return true;
+}
+
+bool MapBinaryForm(const MapDocument& doc, QByteArray* out, QString* error) {
+    if (doc.width < 1 || doc.width > 255 || doc.height < 1 || doc.height > 255)
+        return Fail(error, kBinarySizeReason.arg(doc.width).arg(doc.height));
+    QByteArray bytes(2 + qsizetype(doc.width) * doc.height, Qt::Uninitialized);
+    bytes[0] = char(doc.width);
+    bytes[1] = char(doc.height);
+    char* cell = bytes.data() + 2;
+    for (int32_t y = 0; y < doc.height; ++y) {
+        for (int32_t x = 0; x < doc.width; ++x) {
+            const int32_t tile = doc.tiles.valueOrZero(x, y);
+            if (tile < 0 || tile > 255)
+                return Fail(error, kBinaryCellReason.arg(x).arg(y).arg(tile));
+            *cell++ = char(tile);
+        }
+    }
+    *out = bytes;
     return true;
 }
 

@@ -19,6 +19,12 @@ QByteArray ExportLabel(const QByteArray& name);
 // Writes the .z80 text for the document. Returns false on a write error.
 bool WriteExportFile(QIODevice& device, const MapDocument& doc);
 
+// The map's binary form, for a game's INCBIN and for packing: the width and the height as one
+// byte each, then every cell as one byte, row by row from the top-left: the bytes of the .db
+// lines. A map with a side outside 1 to 255 or a cell outside 0 to 255 has none: returns false
+// with the reason (the first such cell and its tile) in `error`.
+bool MapBinaryForm(const MapDocument& doc, QByteArray* out, QString* error = nullptr);
+
 // Writes the export of the document to `path` as given, never destroying a previous file on
 // failure. On failure returns false with the reason in `error`.
 bool ExportMapFile(const QString& path, const MapDocument& doc, QString* error = nullptr);

@@ -18,6 +18,13 @@ inline const QString kMapSizeOutOfRangeReason =
     QStringLiteral("Not a map: its size is out of range for the file");
 inline const QString kMapOutOfMemoryReason =
     QStringLiteral("Not enough memory for the grids of a map of this size");
+// Why a map has no binary form (one byte a side and a cell).
+inline const QString kBinarySizeReason =
+    QStringLiteral("The map is %1 x %2 cells; a binary form holds 1 to 255 cells a side.");
+inline const QString kBinaryCellReason =
+    QStringLiteral("Cell (%1, %2) holds tile %3, which is not a byte (0 to 255).");
+// The packed export's file: the binary form packed with ZX0.
+inline const QString kPackedExtension = QStringLiteral(".zx0");
 
 // The folder, under the working directory, where the map and export dialogs start and the
 // Export command writes.
