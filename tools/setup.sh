@@ -8,9 +8,11 @@ BRINDLE_RUN_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libpng-dev z
   libsndfile1-dev libasound2-dev fonts-dejavu-core)
 # What the tests, the benchmarks, the package checks and the fuzz build add. clang and
 # libclang-rt-dev are the distribution's default clang and its runtimes (libFuzzer, the
-# sanitizers); the fuzz build finds it as clang++.
+# sanitizers); the fuzz build finds it as clang++. pasmo and libz80ex-dev assemble and run the
+# z80 unpacker of packed maps.
 BRINDLE_TEST_PACKAGES=(libgtest-dev libbenchmark-dev python3 make dpkg-dev file
-  desktop-file-utils lintian man-db appstream tiled clang libclang-rt-dev)
+  desktop-file-utils lintian man-db appstream tiled clang libclang-rt-dev
+  pasmo libz80ex-dev)
 
 # brindle_missing_packages PACKAGE...: prints those of the packages that are not installed.
 brindle_missing_packages() {
