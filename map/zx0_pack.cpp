@@ -28,10 +28,8 @@ constexpr int kTakeAtOnce = 512;
 constexpr int kEveryLength = 40;
 // How many nodes a tree search visits at most.
 constexpr int kTreeDepth = 256;
-// Arrivals kept per position: more for small inputs, where they cost nothing.
-constexpr int kSmallArrivals = 48;
+// Arrivals kept per position, besides the literal run's own slot.
 constexpr int kArrivals = 12;
-constexpr int kSmallInput = 16384;
 
 // The end marker: a new-offset block whose high part is 256.
 constexpr uint32_t kEndHighPart = 256;
@@ -233,8 +231,7 @@ struct Step {
 
 // The blocks of the cheapest arrival at the end, from the first.
 std::vector<Step> Parse(const uint8_t* data, int size) {
-    const int per = size <= kSmallInput ? kSmallArrivals : kArrivals;
-    Arrivals arrivals(size + 1, per);
+    Arrivals arrivals(size + 1, kArrivals);
     arrivals.offer(0, Arrival{});
     MatchFinder finder(data, size);
     std::vector<Match> matches, others;

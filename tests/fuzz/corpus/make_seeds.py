@@ -179,3 +179,15 @@ out(t, "latin1.tmx", (head + layer).replace(b'encoding="UTF-8"', b'encoding="ISO
 out(t, "unknown_encoding.tmx", (head + layer).replace(b'encoding="UTF-8"', b'encoding="x-brindle"'))
 out(t, "empty_name.tmx", head.replace(b'value="Caf\xc3\xa9"', b'value=""') + layer)
 out(t, "dtd_after_comment.tmx", b"<!-- <map> -->\n<!DOCTYPE map>\n" + (head + layer)[39:])
+
+# Packing: width, height, then cells; runs, noise, repeated rows and the sample's own cells.
+t = "fuzz_zx0"
+import random
+rng = random.Random(26)
+out(t, "one_cell", b"\x00\x00\x07")
+out(t, "runs", b"\x3f\x3f" + b"".join(bytes([i]) * (1 << (i % 9)) for i in range(24)))
+out(t, "noise", bytes([200, 60]) + bytes(rng.randrange(256) for _ in range(3000)))
+out(t, "rows", bytes([31, 40]) + bytes(rng.randrange(4) for _ in range(31)) * 3 + b"\x09\x09")
+village = open(os.path.join(ROOT, "example", "map", "village.map"), "rb").read()
+name_end = village.index(b"\r\n") + 2
+out(t, "village", bytes([23, 15]) + village[name_end + 8::4])
