@@ -1,12 +1,15 @@
 // z80/unzx0.asm, assembled by pasmo and run on an emulated z80 (z80ex), unpacks every packed
 // stream of the test table to its binary form: from a stream and an output apart, where both fit
 // in 64 KiB, and in place with the delta the packer reports. Reports the T-states per byte.
+#include "map/map_export.h"
+#include "map/map_file.h"
 #include "map/zx0_pack.h"
 #include "tests/cli_run.h"
 #include "tests/test_support.h"
 #include "tests/zx0_cases.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <cstdio>
 #include <vector>
@@ -60,6 +63,9 @@ Z80EX_BYTE ReadInterruptVector(Z80EX_CONTEXT*, void*) {
     return 0xff;
 }
 
+struct Unpacked;
+void RunUntilHalt(Machine& m, int notCounted, Unpacked* u);
+
 struct Unpacked {
     bool halted = false;
     long tstates = 0; // from the call to the routine's return
@@ -67,6 +73,21 @@ struct Unpacked {
     int hl = 0, de = 0;
     QByteArray out;
 };
+
+// Runs the program in `m` from address 0 until it halts, counting the T-states after the
+// first `notCounted` instructions.
+void RunUntilHalt(Machine& m, int notCounted, Unpacked* u) {
+    Z80EX_CONTEXT* cpu = z80ex_create(ReadMemory, &m, WriteMemory, &m, ReadPort, nullptr, WritePort,
+                                      nullptr, ReadInterruptVector, nullptr);
+    for (int i = 0; i < notCounted; ++i)
+        z80ex_step(cpu);
+    for (long limit = 400'000'000; u->tstates < limit && !z80ex_doing_halt(cpu);)
+        u->tstates += z80ex_step(cpu);
+    u->halted = z80ex_doing_halt(cpu) != 0;
+    u->hl = z80ex_get_reg(cpu, regHL);
+    u->de = z80ex_get_reg(cpu, regDE);
+    z80ex_destroy(cpu);
+}
 
 // Runs the harness with the stream at `streamAt` and the output at `outAt`.
 Unpacked RunUnpack(const QByteArray& harness, const QByteArray& stream, int streamAt, int outAt,
@@ -80,18 +101,9 @@ Unpacked RunUnpack(const QByteArray& harness, const QByteArray& stream, int stre
     m.memory[kOutOperand + 1] = uint8_t(outAt >> 8);
     m.writeFrom = outAt;
     m.writeTo = outAt + outSize;
-    Z80EX_CONTEXT* cpu = z80ex_create(ReadMemory, &m, WriteMemory, &m, ReadPort, nullptr, WritePort,
-                                      nullptr, ReadInterruptVector, nullptr);
     Unpacked u;
     // The three loads of the harness are not the routine's.
-    for (int i = 0; i < 3; ++i)
-        z80ex_step(cpu);
-    for (long limit = 400'000'000; u.tstates < limit && !z80ex_doing_halt(cpu);)
-        u.tstates += z80ex_step(cpu);
-    u.halted = z80ex_doing_halt(cpu) != 0;
-    u.hl = z80ex_get_reg(cpu, regHL);
-    u.de = z80ex_get_reg(cpu, regDE);
-    z80ex_destroy(cpu);
+    RunUntilHalt(m, 3, &u);
     u.strayWrites = m.strayWrites;
     u.out = QByteArray(reinterpret_cast<const char*>(m.memory.data()) + outAt, outSize);
     return u;
@@ -171,4 +183,65 @@ TEST(Z80Unzx0, TheRoutineUnpacksEveryStreamApartAndInPlaceOnAnEmulatedZ80) {
     std::printf("unzx0: %d streams unpacked apart, %d in place\n", apart, inPlace);
     EXPECT_GT(apart, 90);
     EXPECT_EQ(inPlace, int(cases.size()));
+}
+
+// The README's Makefile packs every map, and its z80 call, assembled with the game's own
+// code around it, unpacks one.
+class PackedReadmeTest : public InTempDir {};
+
+TEST_F(PackedReadmeTest, TheMakefilePacksEachMapAndTheCallUnpacksItOnTheZ80) {
+    const QByteArray readme = ReadAll(QStringLiteral(BRINDLE_SOURCE_DIR "/README.md"));
+    const qsizetype section = readme.indexOf("### Packed maps");
+    ASSERT_GE(section, 0) << "no section on packed maps in the README";
+    const auto block = [&](const QByteArray& fence) {
+        const qsizetype start = readme.indexOf(fence, section);
+        const qsizetype end = readme.indexOf("```", start + fence.size());
+        return start < 0 || end < 0 ? QByteArray()
+                                    : readme.mid(start + fence.size(), end - start - fence.size());
+    };
+    const QByteArray makefile = block("```make\n"), call = block("```z80\n");
+    ASSERT_FALSE(makefile.isEmpty());
+    ASSERT_FALSE(call.isEmpty());
+
+    // A project: the sample village and a map of its own, both in the tileset.
+    ASSERT_TRUE(QDir().mkpath("map") && QDir().mkpath("tiles"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(BRINDLE_SOURCE_DIR "/example/map/village.map"),
+                            "map/village.map"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(BRINDLE_SOURCE_DIR "/example/tiles/tiles.bmp"),
+                            "tiles/tiles.bmp"));
+    ASSERT_TRUE(SaveMapFile("map/cave.map",
+                            Zx0MakeMap(40, 30, [](int32_t x, int32_t y) { return (x * y) % 3; })));
+    WriteAll("data.ini", "[Project]\r\nNew game map = map\\village.map\r\n");
+    WriteAll("Makefile", makefile);
+    const CliRun made =
+        RunProgram(QStringLiteral("make"), {QStringLiteral("BRINDLE_CLI=" BRINDLE_CLI)});
+    ASSERT_EQ(made.code, 0) << made.out.toStdString() << made.err.toStdString();
+    for (const char* map : {"village", "cave"}) {
+        MapDocument doc;
+        QByteArray binary;
+        ASSERT_TRUE(LoadMapFile(QStringLiteral("map/%1.map").arg(map), doc));
+        ASSERT_TRUE(MapBinaryForm(doc, &binary));
+        EXPECT_EQ(ReadAll(QStringLiteral("map/%1.zx0").arg(map)), PackZx0(binary).stream) << map;
+    }
+
+    // The call, in a game that calls it and halts, its buffer at 8000h.
+    ASSERT_TRUE(QFile::copy(kRoutine, "unzx0.asm"));
+    WriteAll("game.asm", "\torg 0\n\tld sp,0\n\tcall load_village\n\thalt\n" + call +
+                             "map_buffer:\tequ 8000h\n");
+    const CliRun assembled = RunProgram(QStringLiteral("pasmo"), {"--bin", "game.asm", "game.bin"});
+    ASSERT_EQ(assembled.code, 0) << assembled.out.toStdString() << assembled.err.toStdString();
+    const QByteArray game = ReadAll("game.bin");
+    Machine m;
+    std::copy(game.begin(), game.end(), m.memory.begin());
+    MapDocument village;
+    QByteArray binary;
+    ASSERT_TRUE(LoadMapFile("map/village.map", village) && MapBinaryForm(village, &binary));
+    m.writeFrom = 0x8000;
+    m.writeTo = 0x8000 + int(binary.size());
+    Unpacked u;
+    RunUntilHalt(m, 0, &u);
+    ASSERT_TRUE(u.halted);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(m.memory.data()) + 0x8000, binary.size()),
+              binary);
+    EXPECT_EQ(u.strayWrites, 0);
 }
