@@ -13,6 +13,10 @@ inline const QString kNoVerbGiven = QStringLiteral("no verb given");
 inline const QString kUnknownVerb = QStringLiteral("unknown verb \"%1\"");
 inline const QString kMissingArguments = QStringLiteral("missing arguments");
 inline const QString kTooManyArguments = QStringLiteral("too many arguments");
+inline const QString kUnknownPacking =
+    QStringLiteral("unknown packing method \"%1\" (the one there is: zx0)");
+// What export --pack --verbose prints for each stream: the output and its delta.
+inline const QString kPackedDelta = QStringLiteral("%1: delta %2\n");
 
 inline const QString kScreenshotFailedTitle = QStringLiteral("Screenshot error");
 inline const QString kScreenshotFailedText = QStringLiteral("Can't write screenshot.");
@@ -92,6 +96,8 @@ inline const QString kNewProjectFailedText = QStringLiteral("Can't make project.
 inline const QString kUnknownSyntax = QStringLiteral("unknown syntax \"%1\" (the syntaxes: %2)");
 inline const QString kSyntaxWithBinary =
     QStringLiteral("--binary writes no syntax: give --syntax or --binary");
+inline const QString kPackWithBinary =
+    QStringLiteral("--pack packs the binary form itself: give --pack or --binary");
 inline const QString kCheckNotBytes = QStringLiteral("%1; the export refuses the map.");
 inline const QString kCheckLabelClash =
     QStringLiteral("Its label %1 is also that of \"%2\": the game's build can't hold both.");

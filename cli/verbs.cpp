@@ -11,6 +11,7 @@
 #include "map/map_export.h"
 #include "map/map_file.h"
 #include "map/map_texts.h"
+#include "map/packed_export.h"
 #include "map/tmx_format.h"
 #include "project/project_database.h"
 #include "project/settings_include.h"
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <vector>
@@ -53,6 +55,12 @@ const QCommandLineOption
 const QCommandLineOption kBinaryOption(
     QStringLiteral("binary"),
     QStringLiteral("Write the binary form: width, height, then the cells, a byte each."));
+const QCommandLineOption
+    kPackOption(QStringLiteral("pack"),
+                QStringLiteral("Write the binary form packed with METHOD (zx0), to <name>.zx0."),
+                QStringLiteral("METHOD"));
+const QCommandLineOption kVerboseOption(QStringLiteral("verbose"),
+                                        QStringLiteral("With --pack, print each stream's delta."));
 
 // A failed file operation as the tool reports it: the file and the system's reason.
 struct FileFailure {
@@ -92,33 +100,59 @@ QString CheckSyntaxOption(const QCommandLineParser& parser) {
     return QString();
 }
 
-// What an export writes: the binary form, or the data lines of a syntax.
+// What an export writes: the binary form, the data lines of a syntax, or the binary form
+// packed, as a stream of its own or as data lines of the syntax given.
 struct ExportForm {
     bool binary = false;
-    AsmSyntax syntax = AsmSyntax::Dot;
+    bool packed = false;
+    std::optional<AsmSyntax> syntax; // --syntax, when given
+    bool verbose = false;
 
-    QString extension() const { return binary ? QStringLiteral(".bin") : AsmFileExtension(syntax); }
+    QString extension() const {
+        if (packed && !syntax)
+            return kPackedExtension;
+        return binary ? QStringLiteral(".bin") : AsmFileExtension(syntax.value_or(AsmSyntax::Dot));
+    }
 };
 
 ExportForm ExportFormOption(const QCommandLineParser& parser) {
-    return {parser.isSet(kBinaryOption), SyntaxOption(parser)};
+    ExportForm form{parser.isSet(kBinaryOption), parser.isSet(kPackOption), std::nullopt,
+                    parser.isSet(kVerboseOption)};
+    if (parser.isSet(kSyntaxOption))
+        form.syntax = SyntaxOption(parser);
+    return form;
 }
+
+// What an export writes for one map: its bytes, and a packed stream's delta.
+struct ExportData {
+    QByteArray bytes;
+    int delta = -1;
+};
 
 // The bytes of the export of the map at `mapPath`; a map that has none (a cell that is not a
 // byte, a name that makes no label) is reported under its own path.
 bool ExportBytes(const MapDocument& doc, const ExportForm& form, const QString& mapPath,
-                 QByteArray& bytes, CliOutput& output) {
+                 ExportData& data, CliOutput& output) {
     QString reason;
-    const bool made = form.binary ? MapBinaryForm(doc, &bytes, &reason)
-                                  : MapExportText(form.syntax, doc, &bytes, &reason);
+    const bool made =
+        form.packed ? PackedExportBytes(doc, form.syntax, &data.bytes, &data.delta, &reason)
+        : form.binary
+            ? MapBinaryForm(doc, &data.bytes, &reason)
+            : MapExportText(form.syntax.value_or(AsmSyntax::Dot), doc, &data.bytes, &reason);
     return made || Report(output, kExportFailedTitle, kExportFailedText, {mapPath, reason});
 }
 
-bool Export(const QByteArray& bytes, const QString& out, CliOutput& output) {
+// Writes one map's export; with --verbose, a packed stream's delta follows on standard output.
+bool Export(const ExportData& data, const ExportForm& form, const QString& out, CliOutput& output) {
     QString reason;
+    const QByteArray& bytes = data.bytes;
     const auto write = [&bytes](QIODevice& device) { return device.write(bytes) == bytes.size(); };
-    return WriteFileSafely(out, write, &reason) ||
-           Report(output, kExportFailedTitle, kExportFailedText, {out, reason});
+    if (WriteFileSafely(out, write, &reason)) {
+        if (form.verbose && data.delta >= 0)
+            output.out += kPackedDelta.arg(out).arg(data.delta);
+        return true;
+    }
+    return Report(output, kExportFailedTitle, kExportFailedText, {out, reason});
 }
 
 // Makes the folder and its parents when missing.
@@ -181,7 +215,7 @@ QString CountUsage(const QCommandLineParser& parser, qsizetype least, qsizetype 
 // export MAP [OUT], export -d DIR MAP...
 
 QList<QCommandLineOption> ExportOptions() {
-    return {kDirectoryOption, kSyntaxOption, kBinaryOption};
+    return {kDirectoryOption, kSyntaxOption, kBinaryOption, kPackOption, kVerboseOption};
 }
 
 QString CheckExport(const QCommandLineParser& parser) {
@@ -189,6 +223,10 @@ QString CheckExport(const QCommandLineParser& parser) {
         return problem;
     if (parser.isSet(kSyntaxOption) && parser.isSet(kBinaryOption))
         return kSyntaxWithBinary;
+    if (parser.isSet(kPackOption) && parser.value(kPackOption) != QLatin1String("zx0"))
+        return kUnknownPacking.arg(parser.value(kPackOption));
+    if (parser.isSet(kPackOption) && parser.isSet(kBinaryOption))
+        return kPackWithBinary;
     if (parser.isSet(kDirectoryOption))
         return CountUsage(parser, 1, std::numeric_limits<qsizetype>::max());
     return CountUsage(parser, 1, 2);
@@ -202,9 +240,9 @@ int RunExport(const QCommandLineParser& parser, CliOutput& output) {
         if (RefuseOutputAtInput(output, kExportFailedTitle, kExportFailedText, args[1], {args[0]}))
             return kCliFailure;
         MapDocument doc;
-        QByteArray bytes;
-        return Load(args[0], doc, output) && ExportBytes(doc, form, args[0], bytes, output) &&
-                       Export(bytes, args[1], output)
+        ExportData data;
+        return Load(args[0], doc, output) && ExportBytes(doc, form, args[0], data, output) &&
+                       Export(data, form, args[1], output)
                    ? kCliSuccess
                    : kCliFailure;
     }
@@ -216,7 +254,7 @@ int RunExport(const QCommandLineParser& parser, CliOutput& output) {
         QString map;
         MapDocument doc;
         QString out;
-        QByteArray bytes;
+        ExportData data;
     };
     std::vector<Planned> planned;
     for (const QString& map : args) {
@@ -231,12 +269,12 @@ int RunExport(const QCommandLineParser& parser, CliOutput& output) {
             allDone = false;
             continue;
         }
-        QByteArray bytes;
-        if (!ExportBytes(doc, form, map, bytes, output)) {
+        ExportData data;
+        if (!ExportBytes(doc, form, map, data, output)) {
             allDone = false;
             continue;
         }
-        planned.push_back({map, std::move(doc), out, std::move(bytes)});
+        planned.push_back({map, std::move(doc), out, std::move(data)});
     }
     // Two maps of one name would write one file, the second over the first; an output that is
     // one of the maps would replace it.
@@ -262,7 +300,7 @@ int RunExport(const QCommandLineParser& parser, CliOutput& output) {
     if (toFolder && !planned.empty() && !MakeFolder(folder, output))
         return kCliFailure;
     for (const Planned& p : planned)
-        allDone = Export(p.bytes, p.out, output) && allDone;
+        allDone = Export(p.data, form, p.out, output) && allDone;
     return allDone ? kCliSuccess : kCliFailure;
 }
 
@@ -537,7 +575,12 @@ const QList<Verb>& Verbs() {
          "--syntax: dot (.db $HH, CR LF; .z80), db (pasmo, z80asm; .asm), sdas (sdasz80; .s)\n"
          "or c (SDCC, z88dk; .c). --binary: width, height and the cells, a byte each (.bin),\n"
          "for INCBIN. A map with a tile above 255, or whose name makes no label of the syntax\n"
-         "(only a-z, digits, space or _ outside dot), is refused. -d makes DIR when missing.",
+         "(only a-z, digits, space or _ outside dot), is refused. -d makes DIR when missing.\n"
+         "With --pack zx0, the map's binary form (its width, its height, then every cell as one\n"
+         "byte, row by row) is packed with ZX0 (version 2, forward) into a binary file, OUT or\n"
+         "<name>.zx0, or, with --syntax, into that syntax's data lines under the map's label.\n"
+         "--verbose prints each stream's delta: how far beyond the last unpacked byte the\n"
+         "stream's last byte must lie for unpacking in place.",
          ExportOptions, CheckExport, RunExport},
         {"screenshot", "Write a map as PNG at 8 pixels per cell, as the Screenshot command does.",
          "MAP OUT [--tileset PATH]", "", TilesetOptions, CheckScreenshot, RunScreenshot},

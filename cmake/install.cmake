@@ -73,6 +73,8 @@ install(FILES example/tiles/tiles.bmp DESTINATION ${BRINDLE_EXAMPLE_DIR}/tiles)
 # The list of the sample's tiles, where the README names it.
 install(FILES example/tiles/art/README.md DESTINATION ${BRINDLE_EXAMPLE_DIR}/tiles/art)
 install(FILES example/map/village.map DESTINATION ${BRINDLE_EXAMPLE_DIR}/map)
+# The z80 unpacker of packed maps, for the game's sources.
+install(FILES z80/unzx0.asm DESTINATION ${CMAKE_INSTALL_DATADIR}/brindle/z80)
 # The desktop entry names the launcher by its absolute path, known only at install time.
 install(CODE "set(BRINDLE_DESKTOP_IN \"${BRINDLE_PACKAGING_DIR}/brindle.desktop.in\")
   set(BRINDLE_LAUNCHER_DIR \"${BRINDLE_LAUNCHER_DIR}\")

@@ -22,7 +22,7 @@ QByteArray ExportLabel(const QByteArray& name);
 // row, a byte each: exactly the bytes that the .db lines hold (a negative tile as 0xFF). False,
 // with the reason in `error`, for a side above 255 or a cell whose tile is above 255 (the
 // first, row by row, is named).
-bool MapBinaryForm(const MapDocument& doc, QByteArray* out, QString* error);
+bool MapBinaryForm(const MapDocument& doc, QByteArray* out, QString* error = nullptr);
 
 // The map as data lines of `syntax`: its label, then the size on a line and one line a row,
 // the bytes of the binary form. False, with the reason in `error`, for a map that has no

@@ -18,6 +18,8 @@ inline const QString kMapSizeOutOfRangeReason =
     QStringLiteral("Not a map: its size is out of range for the file");
 inline const QString kMapOutOfMemoryReason =
     QStringLiteral("Not enough memory for the grids of a map of this size");
+// The packed export's file: the binary form packed with ZX0.
+inline const QString kPackedExtension = QStringLiteral(".zx0");
 
 // The folder, under the working directory, where the map and export dialogs start and the
 // Export command writes.

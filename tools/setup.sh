@@ -11,10 +11,11 @@ BRINDLE_RUN_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libpng-dev z
 # sanitizers); the fuzz build finds it as clang++.
 BRINDLE_TEST_PACKAGES=(libgtest-dev libbenchmark-dev python3 make dpkg-dev file
   desktop-file-utils lintian man-db appstream tiled clang libclang-rt-dev git)
-# The assemblers and the C compiler that read the exports in the tests: pasmo, z80asm, SDCC
-# (sdasz80, sdldz80, makebin), and Node.js with npm for asm80, which comes from npm. A Node.js
-# that brings its own npm (such as NodeSource's, which conflicts with Debian's npm) is kept.
-BRINDLE_TEST_PACKAGES+=(pasmo z80asm sdcc)
+# The assemblers, the C compiler and the z80 emulator that read the exports in the tests:
+# pasmo, z80asm, SDCC (sdasz80, sdldz80, makebin), libz80ex (our unpacker run on a z80), and
+# Node.js with npm for asm80, which comes from npm. A Node.js that brings its own npm (such as
+# NodeSource's, which conflicts with Debian's npm) is kept.
+BRINDLE_TEST_PACKAGES+=(pasmo z80asm sdcc libz80ex-dev)
 command -v npm >/dev/null || BRINDLE_TEST_PACKAGES+=(nodejs npm)
 BRINDLE_NPM_TOOLS=(asm80@1.11.14)
 

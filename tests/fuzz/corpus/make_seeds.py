@@ -207,3 +207,14 @@ out(t, "qsettings_hex.conf", b"[General]\nlast%20project=@ByteArray(/\\xe9\\x61\
 out(t, "written.conf", b'[General]\nlast%20project="@ByteArray(/home/someone/my game)"\n')
 out(t, "beyond_latin1.conf", b'[General]\nlast%20project="@ByteArray(/home/\\x4e00)"\n')
 out(t, "unquoted_comment.conf", b"[General]\nlast%20project=@ByteArray(/a;b)  \n")
+# Packing: width, height, then cells; runs, noise, repeated rows and the sample's own cells.
+t = "fuzz_zx0"
+import random
+rng = random.Random(26)
+out(t, "one_cell", b"\x00\x00\x07")
+out(t, "runs", b"\x3f\x3f" + b"".join(bytes([i]) * (1 << (i % 9)) for i in range(24)))
+out(t, "noise", bytes([200, 60]) + bytes(rng.randrange(256) for _ in range(3000)))
+out(t, "rows", bytes([31, 40]) + bytes(rng.randrange(4) for _ in range(31)) * 3 + b"\x09\x09")
+village = open(os.path.join(ROOT, "example", "map", "village.map"), "rb").read()
+name_end = village.index(b"\r\n") + 2
+out(t, "village", bytes([23, 15]) + village[name_end + 8::4])
