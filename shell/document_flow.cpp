@@ -102,6 +102,4 @@ void DocumentFlow::mapParameters() {
                            editor_.history = std::move(history);
                            AddMapShapeStep(editor_, std::move(before));
                        });
-    // Ok or Cancel, the main window is active again under a pointer that may rest on the map.
-    frame_.enterUnderPointer();
 }

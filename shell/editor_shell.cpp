@@ -167,6 +167,9 @@ void EditorShell::HandleCommand(CommandId id) {
         MainLoop::Busy busy(loop_);
         ForgetPointer();
         RunCommand(id, *commands_);
+        // The window is active again after the command's dialogs, and a key leaves the pointer
+        // where it rests: a canvas under it counts as entered, so the next press acts.
+        frame_->enterUnderPointer();
         UpdateSaveCommand();
     }
     // A new tileset that waited for the command's dialogs.

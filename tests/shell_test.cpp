@@ -577,7 +577,11 @@ TEST_F(ShellTest, ACanvasUnderThePointerCountsAsEnteredWhenTheWindowOpensOrIsAct
     activateAgain();
     EXPECT_TRUE(pressPaints()) << "the window opened with the pointer over the map";
 
+    // A toolbar button is pressed with the pointer away from the map; the pointer comes back
+    // to rest on it without an enter event.
+    QCursor::setPos(window->mapToGlobal(QPoint(2, 2)));
     Button(CommandId::Pen);
+    QCursor::setPos(global);
     ASSERT_FALSE(editor->state.mouseInside);
     activateAgain();
     EXPECT_TRUE(pressPaints()) << "the window became active again";
@@ -585,6 +589,16 @@ TEST_F(ShellTest, ACanvasUnderThePointerCountsAsEnteredWhenTheWindowOpensOrIsAct
     dialogs.replies.push_back(std::nullopt);
     Menu(CommandId::MapParameters);
     EXPECT_TRUE(pressPaints()) << "after Cancel in Map parameters";
+
+    // A command's key leaves the pointer resting on the map: the next press paints.
+    QTest::keyClick(window, Qt::Key_P);
+    Settle();
+    EXPECT_EQ(editor->state.currentTool, ToolKind::Pen);
+    EXPECT_TRUE(pressPaints()) << "after the Pen's key";
+    QTest::keyClick(window, Qt::Key_2);
+    Settle();
+    EXPECT_EQ(editor->state.zoom, 2);
+    EXPECT_TRUE(editor->state.mouseInside) << "after a zoom's key";
 
     // A pointer that rests elsewhere enters nothing.
     QCursor::setPos(window->mapToGlobal(QPoint(2, 2)));
