@@ -63,12 +63,12 @@ QByteArray Overflowing32() {
 
 // Runs `args` of brindle-cli. `limitBytes` > 0 sets the child's file-size limit (with the
 // default SIGXFSZ action, as a shell's ulimit -f would). Gives the exit status as waitpid
-// tells it and the child's peak resident size in kilobytes.
+// tells it.
 struct CliRun {
     bool exited = false;
     int code = -1;
     QByteArray errors;
-    long peakKb = 0;
+    long peakKb = 0; // RunCliMeasured only, in kilobytes
 };
 CliRun RunCli(const QStringList& args, rlim_t limitBytes = 0) {
     CliRun run;
@@ -85,9 +85,29 @@ CliRun RunCli(const QStringList& args, rlim_t limitBytes = 0) {
     run.exited = process.exitStatus() == QProcess::NormalExit;
     run.code = process.exitCode();
     run.errors = process.readAllStandardError();
-    rusage usage{};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    run.peakKb = usage.ru_maxrss;
+    return run;
+}
+
+// Runs `args` of brindle-cli under time(1), for its peak resident size: time forks it from a
+// small process, while a child forked from this test process counts this process's pages,
+// which were resident at the fork, as its own.
+CliRun RunCliMeasured(const QStringList& args) {
+    CliRun run;
+    const QString report = QStringLiteral("cli-peak.txt");
+    QProcess process;
+    process.start(QStringLiteral("/usr/bin/time"),
+                  QStringList{QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("-o"),
+                              report, QStringLiteral(BRINDLE_CLI)} +
+                      args);
+    EXPECT_TRUE(process.waitForFinished(30000)) << "brindle-cli did not finish (time(1) missing?)";
+    run.exited = process.exitStatus() == QProcess::NormalExit;
+    run.code = process.exitCode();
+    run.errors = process.readAllStandardError();
+    // The last line is the figure; a line before it tells a non-zero exit status.
+    const QList<QByteArray> lines = ReadAll(report).trimmed().split('\n');
+    run.peakKb = lines.last().toLong();
+    EXPECT_GT(run.peakKb, 0) << "time(1) gave no peak: " << ReadAll(report).toStdString();
+    QFile::remove(report);
     return run;
 }
 
@@ -166,7 +186,7 @@ TEST_F(HardeningTest, UncompressedRowsMustFitTheFile) {
 TEST_F(HardeningTest, BombTilesetStaysSmallInMemory) {
     WriteMap("m.map");
     WriteAll("bomb.bmp", RleBomb(8, 4000000));
-    const CliRun run = RunCli({"screenshot", "m.map", "m.png", "--tileset", "bomb.bmp"});
+    const CliRun run = RunCliMeasured({"screenshot", "m.map", "m.png", "--tileset", "bomb.bmp"});
     EXPECT_EQ(run.code, 1);
     EXPECT_EQ(run.errors, "LoadImage() error: Can't locate \"bomb.bmp\": Not a bitmap, or larger "
                           "than a tileset may be\n");
@@ -181,7 +201,7 @@ TEST_F(HardeningTest, HugeTilesetFileIsReadOnlyAsFarAsItsHeaderSays) {
     ASSERT_TRUE(tiles.save("t.bmp", "BMP"));
     ASSERT_EQ(truncate("t.bmp", off_t(3) << 30), 0);
     WriteMap("m.map");
-    const CliRun run = RunCli({"screenshot", "m.map", "m.png", "--tileset", "t.bmp"});
+    const CliRun run = RunCliMeasured({"screenshot", "m.map", "m.png", "--tileset", "t.bmp"});
     ASSERT_EQ(run.code, 0) << run.errors.toStdString();
     EXPECT_LT(run.peakKb, 200 * 1024) << "peak resident size in kB";
     EXPECT_EQ(QImage("m.png").pixel(3, 3), TileColour(1));

@@ -10,7 +10,7 @@ BRINDLE_RUN_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libpng-dev z
 # libclang-rt-dev are the distribution's default clang and its runtimes (libFuzzer, the
 # sanitizers); the fuzz build finds it as clang++.
 BRINDLE_TEST_PACKAGES=(libgtest-dev libbenchmark-dev python3 make dpkg-dev file
-  desktop-file-utils lintian man-db appstream tiled clang libclang-rt-dev git)
+  desktop-file-utils lintian man-db appstream tiled clang libclang-rt-dev git time)
 # The assemblers, the C compiler and the z80 emulator that read the exports in the tests:
 # pasmo, z80asm, SDCC (sdasz80, sdldz80, makebin), libz80ex (our unpacker run on a z80), and
 # Node.js with npm for asm80, which comes from npm. A Node.js that brings its own npm (such as
