@@ -7,7 +7,9 @@ builds share the machine's moods alike. In every round zlib level 9 compresses t
 PNG's data stream (each RGB row after its filter byte 0) once in this process, for comparison;
 Python's zlib is the system's libz. Prints, for each build, the median wall time of a process,
 its ratio to the median of zlib alone, and the peak resident memory of the whole process
-(ru_maxrss), with the machine's cores and load. Fails when two builds write different pixels.
+(ru_maxrss), with the machine's cores and load; and, as the floor below which no screenshot
+goes, the same for `brindle-cli --version` and for a screenshot of a 1 x 1 map. Fails when two
+builds write different pixels.
 
 Usage: screenshot_processes.py [--rounds N] BRINDLE_CLI [BRINDLE_CLI...]
 e.g.   bench/screenshot_processes.py --rounds 21 old/build/brindle-cli build/brindle-cli
@@ -43,6 +45,7 @@ def write_project(folder: pathlib.Path) -> None:
                        0, 0)
     assert len(pixels) == stride * height
     (folder / "tiles.bmp").write_bytes(header + info + pixels)
+    (folder / "one.map").write_bytes(b"one\r\n" + struct.pack("<iii", 1, 1, 3))
 
 
 def data_stream(png: bytes) -> bytes:
@@ -56,29 +59,30 @@ def data_stream(png: bytes) -> bytes:
     return zlib.decompress(idat)
 
 
-def screenshot_args(cli: str, folder: pathlib.Path, out: pathlib.Path) -> list[str]:
-    return [cli, "screenshot", str(folder / "bench.map"), str(out), "--tileset",
+def screenshot_args(cli: str, folder: pathlib.Path, out: pathlib.Path,
+                    map_name: str = "bench.map") -> list[str]:
+    return [cli, "screenshot", str(folder / map_name), str(out), "--tileset",
             str(folder / "tiles.bmp")]
 
 
-def run_once(cli: str, folder: pathlib.Path, out: pathlib.Path) -> float:
-    """Wall seconds of one screenshot process."""
+def run_once(args: list[str]) -> float:
+    """Wall seconds of one process."""
     start = time.perf_counter()
-    code = subprocess.call(screenshot_args(cli, folder, out))
+    code = subprocess.call(args, stdout=subprocess.DEVNULL)
     seconds = time.perf_counter() - start
     if code != 0:
-        sys.exit(f"{cli} screenshot failed with {code}")
+        sys.exit(f"{' '.join(args)} failed with {code}")
     return seconds
 
 
-def peak_of(cli: str, folder: pathlib.Path, out: pathlib.Path) -> int:
-    """Peak resident KiB of one screenshot process, as GNU time reports it: the rusage of a
-    child forked from this interpreter would count the interpreter's pages before the exec."""
+def peak_of(args: list[str], folder: pathlib.Path) -> int:
+    """Peak resident KiB of one process, as GNU time reports it: the rusage of a child forked
+    from this interpreter would count the interpreter's pages before the exec."""
     report = folder / "peak.txt"
-    code = subprocess.call(["/usr/bin/time", "-f", "%M", "-o", str(report)] +
-                           screenshot_args(cli, folder, out))
+    code = subprocess.call(["/usr/bin/time", "-f", "%M", "-o", str(report)] + args,
+                           stdout=subprocess.DEVNULL)
     if code != 0:
-        sys.exit(f"{cli} screenshot failed with {code}")
+        sys.exit(f"{' '.join(args)} failed with {code}")
     return int(report.read_text().split()[-1])
 
 
@@ -90,8 +94,9 @@ def main() -> int:
     with tempfile.TemporaryDirectory() as name:
         folder = pathlib.Path(name)
         write_project(folder)
-        times = {cli: [] for cli in options.clis}
-        peaks = {cli: [] for cli in options.clis}
+        kinds = ("255 x 255", "1 x 1", "--version")
+        times = {(cli, kind): [] for cli in options.clis for kind in kinds}
+        peaks = {(cli, kind): [] for cli in options.clis for kind in kinds}
         zlib_times = []
         rows = None
         load_before = os.getloadavg()[0]
@@ -100,8 +105,12 @@ def main() -> int:
             order = options.clis if round_number % 2 == 0 else list(reversed(options.clis))
             for index, cli in enumerate(order):
                 out = folder / f"out{options.clis.index(cli)}.png"
-                times[cli].append(run_once(cli, folder, out))
-                peaks[cli].append(peak_of(cli, folder, out))
+                runs = {"255 x 255": screenshot_args(cli, folder, out),
+                        "1 x 1": screenshot_args(cli, folder, folder / "one.png", "one.map"),
+                        "--version": [cli, "--version"]}
+                for kind, args in runs.items():
+                    times[(cli, kind)].append(run_once(args))
+                    peaks[(cli, kind)].append(peak_of(args, folder))
                 if round_number == 0:
                     stream = data_stream(out.read_bytes())
                     if rows is not None and stream != rows:
@@ -116,10 +125,11 @@ def main() -> int:
           f"{load_after:.1f} after; {options.rounds} rounds, medians")
     print(f"zlib level 9 alone on the rows: {zlib_median * 1000:.1f} ms")
     for cli in options.clis:
-        median = statistics.median(times[cli])
-        print(f"{cli}: {median * 1000:.1f} ms ({median / zlib_median:.2f} x zlib alone), "
-              f"peak memory {statistics.median(peaks[cli]) / 1024:.1f} MiB "
-              f"(at most {max(peaks[cli]) / 1024:.1f})")
+        for kind in kinds:
+            median = statistics.median(times[(cli, kind)])
+            print(f"{cli} {kind}: {median * 1000:.1f} ms ({median / zlib_median:.2f} x zlib "
+                  f"alone), peak memory {statistics.median(peaks[(cli, kind)]) / 1024:.1f} MiB "
+                  f"(at most {max(peaks[(cli, kind)]) / 1024:.1f})")
     return 0
 
 

@@ -3,15 +3,18 @@
 #include "io/file_name.h"
 #include "io/regular_file.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 
 int main(int argc, char** argv) {
     IgnoreFileSizeSignal();
-    QCoreApplication app(argc, argv);
+    // No application object: no verb needs an event loop, and its making costs every run
+    // (about 0.35 MiB and its own start-up). What it would set up that the verbs do need is
+    // the locale, for the system's error messages in the user's language.
+    std::setlocale(LC_ALL, "");
     // The arguments as their bytes: a file name that is not UTF-8 must reach the system
     // unchanged, and is printed back as it was given.
     QStringList arguments;

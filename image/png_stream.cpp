@@ -193,6 +193,21 @@ bool IdatWriter::flush() {
     });
 }
 
+bool TakeInRows(z_stream& z, const Rgb32RowReader& read, int width, int first, int end,
+                std::vector<Bytef>& row, uLong* adler) {
+    for (int y = first; y < end; ++y) {
+        if (!PackRow(read, width, y, row.data()))
+            return false;
+        if (adler)
+            *adler = Adler32(*adler, row.data(), row.size());
+        z.next_in = row.data();
+        z.avail_in = uInt(row.size());
+        if (deflate(&z, Z_NO_FLUSH) != Z_OK || z.avail_in != 0)
+            return false;
+    }
+    return true;
+}
+
 bool PutAdler(IdatWriter& idat, uLong adler) {
     const Bytef check[4] = {Bytef(adler >> 24), Bytef(adler >> 16), Bytef(adler >> 8),
                             Bytef(adler)};

@@ -30,6 +30,11 @@ uLong Adler32(uLong adler, const Bytef* data, size_t size);
 // Row y from `read` as the data stream has it: its filter byte 0, then its RGB bytes.
 bool PackRow(const Rgb32RowReader& read, int width, int y, Bytef* target);
 
+// Rows [first, end) taken into `z` whole, each packed into `row` (of one row's size); the
+// output buffer must hold what they compress to. `adler`, when given, takes them in too.
+bool TakeInRows(z_stream& z, const Rgb32RowReader& read, int width, int first, int end,
+                std::vector<Bytef>& row, uLong* adler);
+
 // libpng calls whose errors come back here as false: each sets the jump point for its own call.
 template <typename Call> bool Guarded(png_structp png, Call&& call) {
     if (setjmp(png_jmpbuf(png)))

@@ -258,6 +258,90 @@ TEST_F(TilesetTest, ThirtyTwoBitAlphaIsKeptOnlyWhenSomeAlphaByteIsSet) {
     }
 }
 
+// Bytes that run through every value of a byte, for pixel rows and indices alike.
+QByteArray Varied(int size, int seed) {
+    QByteArray out(size, '\0');
+    for (int i = 0; i < size; ++i)
+        out[i] = char((i * 37 + seed * 101 + (i * i) / 7) & 0xff);
+    return out;
+}
+
+// The rows without compression are decoded here; they must come out as the toolkit's reader
+// has them, pixel for pixel, down to the scaling of 16-bit channels and the colour of an
+// index past the table.
+TEST_F(TilesetTest, UncompressedBitmapsMatchTheToolkitsReader) {
+    auto parts = [](int bitCount, qint32 width, qint32 height, int paletteColours) {
+        BmpParts p;
+        p.bitCount = bitCount;
+        p.width = width;
+        p.height = height;
+        p.palette = Varied(4 * paletteColours, bitCount);
+        for (int i = 3; i < p.palette.size(); i += 4)
+            p.palette[i] = 0;
+        const int stride = (width * bitCount + 31) / 32 * 4;
+        p.pixels = Varied(stride * (height < 0 ? -height : height), width);
+        return p;
+    };
+    auto with = [](BmpParts p, int headerSize, quint32 compression, std::vector<quint32> masks) {
+        p.headerSize = headerSize;
+        p.compression = compression;
+        p.masks = std::move(masks);
+        return p;
+    };
+    const struct {
+        const char* name;
+        BmpParts parts;
+    } cases[] = {
+        {"1-bit, odd width", parts(1, 13, 5, 2)},
+        {"4-bit, top-down", parts(4, 7, -6, 16)},
+        {"4-bit, 5 colours, indices past them", parts(4, 9, 4, 5)},
+        {"8-bit, 40 colours, indices past them", parts(8, 11, 7, 40)},
+        {"8-bit, 256 colours", parts(8, 16, 16, 256)},
+        {"16-bit 5-5-5", parts(16, 9, 5, 0)},
+        {"16-bit 5-6-5 bitfields", with(parts(16, 9, 5, 0), 40, 3, {0xf800, 0x07e0, 0x001f})},
+        {"16-bit 4-4-4 bitfields, v4 header",
+         with(parts(16, 6, -3, 0), 108, 3, {0x0f00, 0x00f0, 0x000f, 0})},
+        {"16-bit, v5 header without bitfields: 5-5-5 whatever its masks say",
+         with(parts(16, 7, 3, 0), 124, 0, {0xf800, 0x07e0, 0x001f, 0})},
+        {"24-bit, v5 header", with(parts(24, 3, 2, 0), 124, 0, {0xff0000, 0xff00, 0xff, 0})},
+        {"8-bit, v4 header", with(parts(8, 5, 3, 20), 108, 0, {0, 0, 0, 0})},
+        {"16-bit 1-bit and 10-bit channels",
+         with(parts(16, 5, 3, 0), 40, 3, {0x8000, 0x7fe0, 0x0001})},
+        {"24-bit, width not a multiple of 4", parts(24, 5, 3, 0)},
+        {"24-bit, top-down", parts(24, 4, -5, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = BuildBmp(c.parts);
+        const QImage expected =
+            QImage::fromData(bytes, "BMP").convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(expected.isNull());
+        const Tileset t = Load(bytes);
+        EXPECT_EQ(t.image.format(), QImage::Format_RGB32);
+        EXPECT_FALSE(t.hasAlpha);
+        ExpectSameOpaquePixels(t.image, expected);
+    }
+
+    // An OS/2 1.x header: 16-bit sizes, 3-byte colours, the same pixels as a Windows bitmap.
+    const BmpParts windows = parts(8, 6, 4, 256);
+    QByteArray os2("BM");
+    const quint32 offBits = 14 + 12 + 256 * 3;
+    Put32(os2, offBits + windows.pixels.size());
+    Put32(os2, 0);
+    Put32(os2, offBits);
+    Put32(os2, 12);
+    Put16(os2, 6);
+    Put16(os2, 4);
+    Put16(os2, 1);
+    Put16(os2, 8);
+    for (int i = 0; i < 256; ++i)
+        os2 += windows.palette.mid(4 * i, 3);
+    os2 += windows.pixels;
+    ExpectSameOpaquePixels(
+        Load(os2).image,
+        QImage::fromData(BuildBmp(windows), "BMP").convertToFormat(QImage::Format_RGB32));
+}
+
 TEST_F(TilesetTest, BrokenFilesAreRejectedAndLeaveTheTilesetAlone) {
     QImage rgb(10, 16, QImage::Format_RGB32);
     rgb.fill(qRgb(1, 2, 3));

@@ -4,7 +4,9 @@
 #include "io/regular_file.h"
 #include "view/view_texts.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 #include <algorithm>
 #include <bit>
 #include <climits>
@@ -253,39 +255,91 @@ qint64 PixelDataBytes(const BmpHeader& h) {
     return 4 * h.width * h.rows();
 }
 
-// The bitmap of an OS/2 1.x header (16-bit sizes, 3-byte colours) with a Windows one instead
-// (32-bit sizes, 4-byte colours), the same pixels after it. OS/2 heights are unsigned, but the
-// toolkit's reader takes them as signed: 8 x 40,000 pixels came out as a top-down bitmap of
-// 25,536 rows. Empty when the colour table is cut short.
-QByteArray WithWindowsHeader(const Bytes& bytes, const BmpHeader& h) {
-    const qint64 colours = h.bitCount <= 8 ? qint64(1) << h.bitCount : 0;
-    const qint64 table = kFileHeaderSize + kCoreHeaderSize;
-    const qint64 pixels = PixelDataStart(h);
-    if (!bytes.has(table, colours * 3) || !bytes.has(pixels, 0))
-        return QByteArray();
-    const qint64 offBits = kFileHeaderSize + kInfoHeaderSize + colours * 4;
-    const qint64 pixelBytes = h.stride() * h.rows();
-    QByteArray out(offBits, '\0');
-    const auto put = [&out](qint64 at, quint32 value, int size) {
-        for (int i = 0; i < size; ++i)
-            out[at + i] = char(value >> (8 * i) & 0xff);
-    };
-    out[0] = 'B';
-    out[1] = 'M';
-    put(2, quint32(offBits + pixelBytes), 4);
-    put(10, quint32(offBits), 4);
-    put(14, quint32(kInfoHeaderSize), 4);
-    put(18, quint32(h.width), 4);
-    put(22, quint32(h.height), 4); // positive: bottom-up, as OS/2 1.x bitmaps always are
-    put(26, 1, 2);
-    put(28, quint32(h.bitCount), 2);
-    put(46, quint32(colours), 4);
-    for (qint64 i = 0; i < colours; ++i)
-        std::memcpy(out.data() + kFileHeaderSize + kInfoHeaderSize + 4 * i, bytes.at(table + 3 * i),
-                    3);
-    out.append(reinterpret_cast<const char*>(bytes.at(pixels)),
-               std::min<qsizetype>(pixelBytes, qsizetype(bytes.size() - pixels)));
-    return out;
+// One channel of a 16-bit pixel scaled to 8 bits as the toolkit's reader scales it (a 5-bit
+// channel times 8, a 6-bit one times 4), so that a tileset's pixels stay what they were.
+uint Channel16(quint32 pixel, quint32 mask) {
+    if (mask == 0)
+        return 0;
+    const int shift = std::countr_zero(mask);
+    const quint32 scale = 256 / ((mask >> shift) + 1);
+    return ((pixel & mask) >> shift) * scale & 0xff;
+}
+
+// Whether DecodeUncompressed reads the bitmap: rows without compression at 1, 4, 8, 16 and
+// 24 bits. The run-length kinds and the rarer layouts go to the toolkit's reader.
+bool DecodedHere(const BmpHeader& h) {
+    if (h.bitCount == 32 || h.coloursUsed > 256)
+        return false;
+    if (h.compression == kBiRgb)
+        return true;
+    return h.compression == kBiBitfields && h.bitCount == 16 &&
+           (h.headerSize == kInfoHeaderSize || (h.headerSize >= 52 && h.headerSize != 64));
+}
+
+// The colours of a 1, 4 or 8-bit bitmap; an index past its table is opaque black.
+bool ReadPalette(const Bytes& bytes, const BmpHeader& h, QRgb (&palette)[256]) {
+    std::fill(std::begin(palette), std::end(palette), qRgb(0, 0, 0));
+    const qint64 entry = h.headerSize == kCoreHeaderSize ? 3 : 4;
+    const qint64 table = kFileHeaderSize + h.headerSize;
+    const qint64 colours = h.coloursUsed > 0 && h.headerSize != kCoreHeaderSize
+                               ? h.coloursUsed
+                               : qint64(1) << h.bitCount;
+    if (!bytes.has(table, colours * entry))
+        return false;
+    for (qint64 i = 0; i < colours; ++i) {
+        const uchar* c = bytes.at(table + i * entry);
+        palette[i] = qRgb(c[2], c[1], c[0]);
+    }
+    return true;
+}
+
+// The rows of a bitmap that DecodedHere takes, as opaque RGB32.
+bool DecodeUncompressed(const Bytes& bytes, const BmpHeader& h, QImage& out) {
+    const qint64 rows = h.rows();
+    const qint64 stride = h.stride();
+    const qint64 start = PixelDataStart(h);
+    QRgb palette[256];
+    if (!bytes.has(start, stride * rows) || (h.bitCount <= 8 && !ReadPalette(bytes, h, palette)))
+        return false;
+    quint32 red = 0x7c00, green = 0x03e0, blue = 0x001f;
+    if (h.bitCount == 16 && h.compression == kBiBitfields &&
+        (!bytes.u32(54, red) || !bytes.u32(58, green) || !bytes.u32(62, blue)))
+        return false;
+    QImage image(int(h.width), int(rows), QImage::Format_RGB32);
+    if (image.isNull())
+        return false;
+    const int width = int(h.width);
+    for (qint64 r = 0; r < rows; ++r) {
+        const uchar* src = bytes.at(start + r * stride);
+        auto* dst = reinterpret_cast<QRgb*>(image.scanLine(int(h.height < 0 ? r : rows - 1 - r)));
+        switch (h.bitCount) {
+        case 1:
+            for (int x = 0; x < width; ++x)
+                dst[x] = palette[(src[x / 8] >> (7 - x % 8)) & 1];
+            break;
+        case 4:
+            for (int x = 0; x < width; ++x)
+                dst[x] = palette[(src[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 0x0f];
+            break;
+        case 8:
+            for (int x = 0; x < width; ++x)
+                dst[x] = palette[src[x]];
+            break;
+        case 16:
+            for (int x = 0; x < width; ++x) {
+                const quint32 v = quint32(src[2 * x]) | quint32(src[2 * x + 1]) << 8;
+                dst[x] =
+                    qRgb(int(Channel16(v, red)), int(Channel16(v, green)), int(Channel16(v, blue)));
+            }
+            break;
+        default: // 24
+            for (int x = 0; x < width; ++x)
+                dst[x] = qRgb(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
+            break;
+        }
+    }
+    out = image;
+    return true;
 }
 
 // Reads up to `size` bytes from the file's current position.
@@ -337,17 +391,20 @@ bool LoadTileset(const QString& path, Tileset& out, QString* error) {
     }
     if (!PixelDataComplete(bytes, header))
         return Fail(error, kBitmapCutShortReason);
-    if (header.headerSize == kCoreHeaderSize) {
-        data = WithWindowsHeader(bytes, header);
-        if (data.isEmpty())
-            return Fail(error, kBitmapCutShortReason);
-    }
     QImage image;
-    if (!image.loadFromData(data, "BMP"))
-        return Fail(error, kBitmapUndecodableReason);
-    image = image.convertToFormat(QImage::Format_RGB32);
-    if (image.isNull())
-        return Fail(error, kBitmapUndecodableReason);
+    if (DecodedHere(header)) {
+        if (!DecodeUncompressed(bytes, header, image))
+            return Fail(error, kBitmapUndecodableReason);
+    } else {
+        // The toolkit's own BMP reader, asked by name: left to find the format itself, it
+        // would load every image plugin to ask each whether it reads these bytes.
+        QBuffer buffer(&data);
+        QImageReader reader(&buffer, "bmp");
+        reader.setAutoDetectImageFormat(false);
+        image = reader.read().convertToFormat(QImage::Format_RGB32);
+        if (image.isNull())
+            return Fail(error, kBitmapUndecodableReason);
+    }
     out.image = image;
     out.hasAlpha = false;
     return true;
