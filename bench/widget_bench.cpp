@@ -113,7 +113,7 @@ class BenchEditor {
 
 // A pointer move to a new cell, from the window-system event to the paint: with the left
 // button held (argument 1, the Pen paints every cell) or without (0, a hover that changes
-// the position text). The second argument is the main window's paint interval: 0 paints
+// the position text). The second argument is the map canvas's paint interval: 0 paints
 // after every move, 16 (as the editor runs) lets moves within a frame share one paint.
 void BM_PointerMove_255x255_Zoom3(benchmark::State& state) {
     const bool held = state.range(0) == 1;
@@ -121,7 +121,7 @@ void BM_PointerMove_255x255_Zoom3(benchmark::State& state) {
     if (!bench.ok())
         return;
     MainWindow* window = bench.shell().mainWindow();
-    window->setPaintInterval(int(state.range(1)));
+    bench.shell().workspace()->mapCanvas()->setPaintInterval(int(state.range(1)));
     QWindow* handle = window->windowHandle();
     const std::vector<QPoint> path = bench.path();
     QTest::mouseMove(handle, path[0]);

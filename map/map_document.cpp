@@ -8,7 +8,6 @@ void ResetMapDocument(MapDocument& doc, const QByteArray& name, int32_t width, i
     doc.width = width;
     doc.height = height;
     doc.tiles = MakeGrid(width, height);
-    doc.backupTiles = MakeGrid(width, height);
     doc.previewTiles = MakeGrid(width, height);
 }
 
@@ -21,6 +20,5 @@ void ResizeMapDocument(MapDocument& doc, const QByteArray& name, int32_t width, 
     doc.tiles = std::move(resized);
     doc.width = width;
     doc.height = height;
-    doc.backupTiles = MakeGrid(width, height);
     doc.previewTiles = MakeGrid(width, height);
 }

@@ -85,7 +85,6 @@ bool ReadMapFile(QIODevice& device, MapDocument& doc, QString* error) {
         return Fail(error, failure(kMapSizeOutOfRangeReason));
     try {
         read.tiles = MakeGrid(read.width, read.height);
-        read.backupTiles = MakeGrid(read.width, read.height);
         read.previewTiles = MakeGrid(read.width, read.height);
     } catch (const std::bad_alloc&) {
         return Fail(error, kMapOutOfMemoryReason);

@@ -14,6 +14,7 @@
 #include "shell/undo_keys.h"
 #include "shell/workspace.h"
 #include "view/map_canvas.h"
+#include "view/map_shape_step.h"
 #include "view/picker.h"
 #include "view/render.h"
 #include "view/tileset_reload.h"
@@ -29,13 +30,6 @@
 #include <algorithm>
 
 namespace {
-
-QSize ZoomedSize(const MapDocument& doc, int zoom) {
-    const auto side = [zoom](int32_t cells) {
-        return int(std::clamp<int64_t>(int64_t(cells) * 8 * zoom, 0, QWIDGETSIZE_MAX));
-    };
-    return QSize(side(doc.width), side(doc.height));
-}
 
 // The shell is busy while a command runs, with whatever dialog or question it shows.
 class BusyScope {
@@ -76,21 +70,24 @@ bool EditorShell::StartUp() {
     window_->buildToolBar();
 
     workspace_ = std::make_unique<Workspace>(*window_, editor_);
-    editor_.host = workspace_.get();
+    editor_.host = &workspace_->canvases();
     connect(window_.get(), &MainWindow::commandTriggered, this, &EditorShell::HandleCommand);
     connect(window_.get(), &MainWindow::closeRequested, this, [this] {
         RequestQuit();
         LeaveLoopWhenIdle();
     });
     connect(window_.get(), &MainWindow::windowResized, this, [this] {
-        editor_.state.mouseInside = 0;
+        ForgetPointer();
         if (editor_.docState != DocumentState::NoMap)
             LayoutWorkspace();
     });
-    connect(window_.get(), &MainWindow::windowActivated, this,
-            [this] { editor_.state.mouseInside = 0; });
-    connect(workspace_.get(), &Workspace::mapCanvasEvent, this, &EditorShell::OnMapCanvasEvent);
-    connect(workspace_.get(), &Workspace::pickerCanvasEvent, this, &EditorShell::OnPickerEvent);
+    // Active again, the window gets no enter event for a canvas the pointer rests on.
+    connect(window_.get(), &MainWindow::windowActivated, this, [this] {
+        ForgetPointer();
+        workspace_->canvases().enterUnderPointer();
+    });
+    connect(&workspace_->canvases(), &CanvasHost::documentChanged, this,
+            &EditorShell::OnDocumentChanged);
     InstallUndoKeys(*window_, [this](bool redo) { UndoOrRedo(redo); });
 
     // The project database: created with its defaults when missing. Its failures are silent.
@@ -122,6 +119,8 @@ void EditorShell::OpenCommandLineMap(const QStringList& arguments) {
     LoadMap(editor_, prompter_, arguments.constFirst());
     if (editor_.docState != DocumentState::NoMap) {
         ShowOpenedMap();
+        // The window opens with its map: the pointer may rest on it.
+        workspace_->canvases().enterUnderPointer();
     }
     UpdateSaveCommand();
 }
@@ -187,27 +186,23 @@ void EditorShell::UpdateSaveCommand() {
         SetCommandEnabled(CommandId::Save, false);
 }
 
-void EditorShell::TrackPointer(CanvasEvent kind) {
-    // One flag for both canvases.
-    if (kind == CanvasEvent::Enter)
-        editor_.state.mouseInside = 1;
-    else if (kind == CanvasEvent::Leave)
-        editor_.state.mouseInside = 0;
+void EditorShell::ForgetPointer() {
+    editor_.state.mouseInside = false;
 }
 
 void EditorShell::OnMapCanvasEvent(CanvasEvent kind, QPoint position) {
-    TrackPointer(kind);
-    HandleMapCanvasEvent(editor_, kind, position);
+    workspace_->canvases().mapCanvasEvent(kind, position);
+}
+
+void EditorShell::OnPickerEvent(CanvasEvent kind, QPoint position) {
+    workspace_->canvases().pickerCanvasEvent(kind, position);
+}
+
+void EditorShell::OnDocumentChanged() {
     UpdateSaveCommand();
     // A stroke that held back a new tileset may just have ended.
     if (liveTileset_)
         liveTileset_->retry();
-}
-
-void EditorShell::OnPickerEvent(CanvasEvent kind, QPoint position) {
-    TrackPointer(kind);
-    HandlePickerEvent(editor_, kind, position);
-    UpdateSaveCommand();
 }
 
 void EditorShell::UndoOrRedo(bool redo) {
@@ -230,7 +225,7 @@ void EditorShell::HandleCommand(CommandId id) {
 }
 
 void EditorShell::RunCommand(CommandId id) {
-    editor_.state.mouseInside = 0;
+    ForgetPointer();
     DocumentState& state = editor_.docState;
     switch (id) {
     case CommandId::New:
@@ -273,8 +268,8 @@ void EditorShell::RunCommand(CommandId id) {
         LeaveLoopWhenIdle();
         break;
     case CommandId::Grid:
-        editor_.state.gridVisible = editor_.state.gridVisible == 0 ? 1 : 0;
-        SetCommandPressed(CommandId::Grid, editor_.state.gridVisible == 1);
+        editor_.state.gridVisible = !editor_.state.gridVisible;
+        SetCommandPressed(CommandId::Grid, editor_.state.gridVisible);
         RefreshView(editor_);
         break;
     case CommandId::MapParameters:
@@ -316,7 +311,7 @@ void EditorShell::OpenDroppedMap(const QString& path) {
     {
         BusyScope busy(busy_);
         // As for a command, the pointer must enter a canvas again before a tool acts.
-        editor_.state.mouseInside = 0;
+        ForgetPointer();
         if (CheckMapToOpen(prompter_, path))
             OpenCheckedMap(path);
         UpdateSaveCommand();
@@ -348,7 +343,7 @@ void EditorShell::ChooseZoom(CommandId id) {
     editor_.state.zoom = id == CommandId::Zoom1 ? 1 : id == CommandId::Zoom2 ? 2 : 3;
     window_->PressOneOf(kZoomCommands, id);
     // The scroll area's inner size is the canvas's size.
-    workspace_->setMapCanvasSize(ZoomedSize(editor_.doc, editor_.state.zoom));
+    workspace_->setMapCanvasSize(MapCanvasSize(editor_.doc, editor_.state.zoom));
     RefreshView(editor_);
 }
 
@@ -372,9 +367,9 @@ void EditorShell::OpenWorkspace() {
     SetCommandPressed(CommandId::Grid, false);
     editor_.state.currentTool = ToolKind::Pen;
     editor_.state.zoom = 1;
-    editor_.state.gridVisible = 0;
+    editor_.state.gridVisible = false;
     const QSize tileset = editor_.tileset.image.size();
-    workspace_->createAreas(tileset * 3, ZoomedSize(editor_.doc, 1));
+    workspace_->createAreas(tileset * 3, MapCanvasSize(editor_.doc, 1));
     if (navigation_)
         navigation_->attach(workspace_->mapArea(), workspace_->mapCanvas());
     LayoutWorkspace();
@@ -419,6 +414,10 @@ void EditorShell::RunMapParametersDialog() {
                                   std::clamp(doc.height, kMinMapHeight, kMaxMapHeight)};
     dialogs_.mapDialog(window_.get(), kMapParametersTitle, initial,
                        [this, &doc](const MapDialogValues& v) {
+                           // The change is one step of the undo history, which outlives the
+                           // reload.
+                           MapShape before = ShapeOfMap(editor_);
+                           EditHistory history = std::move(editor_.history);
                            ResizeMapDocument(doc, v.name, v.width, v.height);
                            // Saved and read back, so that the workspace is rebuilt for the new
                            // size.
@@ -430,7 +429,11 @@ void EditorShell::RunMapParametersDialog() {
                            if (editor_.docState != DocumentState::Saved)
                                editor_.docState = DocumentState::Unsaved;
                            ShowOpenedMap();
+                           editor_.history = std::move(history);
+                           AddMapShapeStep(editor_, std::move(before));
                        });
+    // Ok or Cancel, the main window is active again under a pointer that may rest on the map.
+    workspace_->canvases().enterUnderPointer();
 }
 
 void EditorShell::RunProjectWindow(CommandId id) {

@@ -37,10 +37,12 @@ class EditorShell : public QObject {
 
     // A command chosen from its menu item or its toolbar button.
     void HandleCommand(CommandId id);
-    // An event of MapCanvas or PickerCanvas: the pointer flag, the tool or the picker, then
-    // the Save command.
+    // An event of MapCanvas or PickerCanvas, as the canvas would report it: the view's
+    // CanvasHost handles it, then OnDocumentChanged follows.
     void OnMapCanvasEvent(CanvasEvent kind, QPoint position);
     void OnPickerEvent(CanvasEvent kind, QPoint position);
+    // After every canvas event: the Save command, and a new tileset a stroke held back.
+    void OnDocumentChanged();
     // A map file dropped on the main window: what Open does once its dialog has named the
     // file, from the size check and the unsaved-changes question on.
     void OpenDroppedMap(const QString& path);
@@ -87,7 +89,9 @@ class EditorShell : public QObject {
     void StartLiveParts();
     // Ctrl+Z or Ctrl+Y: the edit taken back or done again, then the Save command.
     void UndoOrRedo(bool redo);
-    void TrackPointer(CanvasEvent kind);
+    // The pointer counts as outside both canvases until it enters one again: after a command,
+    // a drop, a size change or an activation of the window.
+    void ForgetPointer();
     // Builds the workspace for the map just made, opened or read back by Map parameters, and
     // draws it.
     void ShowOpenedMap();

@@ -11,7 +11,6 @@
 #include <QScreen>
 #include <QStyleFactory>
 #include <QThread>
-#include <QTimer>
 #include <QToolBar>
 #include <QWindow>
 
@@ -21,34 +20,6 @@ MainWindow::MainWindow() {
     workArea_ = new QWidget(this);
     workArea_->setObjectName(QStringLiteral("WorkArea"));
     setCentralWidget(workArea_);
-    frameTimer_ = new QTimer(this);
-    frameTimer_->setSingleShot(true);
-    frameTimer_->setTimerType(Qt::PreciseTimer);
-    connect(frameTimer_, &QTimer::timeout, this, [this] {
-        frameEnded_ = true;
-        QEvent paint(QEvent::UpdateRequest);
-        QCoreApplication::sendEvent(this, &paint);
-        frameEnded_ = false;
-    });
-}
-
-bool MainWindow::event(QEvent* event) {
-    // An update request paints and flushes everything the window's widgets marked changed.
-    // Within a frame of the last paint it is held back until the frame ends; the widgets stay
-    // marked meanwhile, so that paint shows every change since. The held paint is delivered by
-    // the timer, which is the only one that runs, and only then: an idle window never wakes.
-    if (event->type() == QEvent::UpdateRequest) {
-        if (frameTimer_->isActive())
-            return true;
-        const qint64 elapsed =
-            sinceLastPaint_.isValid() ? sinceLastPaint_.elapsed() : paintIntervalMs_;
-        if (elapsed < paintIntervalMs_ && !frameEnded_) {
-            frameTimer_->start(int(paintIntervalMs_ - elapsed));
-            return true;
-        }
-        sinceLastPaint_.start();
-    }
-    return QMainWindow::event(event);
 }
 
 QMargins MainWindow::awaitFrameMargins(int timeoutMs) {

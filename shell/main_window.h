@@ -1,15 +1,14 @@
 #pragma once
 
 #include "shell/commands.h"
+#include "view/map_canvas.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <map>
 #include <optional>
 #include <span>
 
 class QAction;
-class QTimer;
 class QToolBar;
 
 // The editor's main window: menu bar, toolbar and the area the workspace fills.
@@ -46,11 +45,9 @@ class MainWindow : public QMainWindow {
     // At shutdown the window really closes; before, the close box only requests quitting.
     void allowClose() { closeAllowed_ = true; }
 
-    // The window paints what changed at most once in this many milliseconds, about a display
-    // frame: pointer moves that come faster share one paint, which shows all of them.
-    static constexpr int kFrameMs = 16;
-    // 0 paints after every event (the benchmark of a paint per move sets it).
-    void setPaintInterval(int ms) { paintIntervalMs_ = ms; }
+    // While a map is open the window paints what changed at most once a frame, as the map
+    // canvas paces it.
+    static constexpr int kFrameMs = MapCanvas::kFrameMs;
 
   signals:
     void commandTriggered(CommandId id);
@@ -59,7 +56,6 @@ class MainWindow : public QMainWindow {
     void windowActivated();
 
   protected:
-    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -70,10 +66,6 @@ class MainWindow : public QMainWindow {
     std::map<CommandId, QAction*> menuActions_;
     std::map<CommandId, QAction*> toolbarActions_;
     bool closeAllowed_ = false;
-    QElapsedTimer sinceLastPaint_;
-    QTimer* frameTimer_ = nullptr; // delivers a paint held back within a frame
-    bool frameEnded_ = false;
-    int paintIntervalMs_ = kFrameMs;
 };
 
 // The window's opening geometry: an 800 x 500 client area centred on the screen, made as

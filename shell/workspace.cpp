@@ -8,6 +8,7 @@
 #include "view/map_canvas.h"
 #include "view/picker.h"
 #include "view/picker_canvas.h"
+#include "view/render.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -41,7 +42,8 @@ QScrollArea* MakeScrollArea(QWidget* parent, QWidget* canvas, bool centred, cons
 
 } // namespace
 
-Workspace::Workspace(MainWindow& window, Editor& editor) : window_(window), editor_(editor) {
+Workspace::Workspace(MainWindow& window, Editor& editor)
+    : window_(window), editor_(editor), canvases_(std::make_unique<CanvasHost>(editor, *this)) {
     window_.workArea()->installEventFilter(this);
 }
 
@@ -115,28 +117,21 @@ void Workspace::createAreas(QSize pickerSize, QSize mapSize) {
     destroyAreas();
     InstallCanvasAccessibility();
     QWidget* parent = window_.workArea();
-    pickerCanvas_ = new PickerCanvas(editor_);
-    pickerCanvas_->resize(pickerSize);
+    canvases_->createCanvases(pickerSize, mapSize);
     // A wheel notch moves three cells: three tiles of the picker, three map cells at the
     // current zoom.
     pickerArea_ =
-        MakeScrollArea(parent, pickerCanvas_, false, "PickerScrollArea", [] { return 3 * 24; });
-    mapCanvas_ = new MapCanvas(editor_);
-    mapCanvas_->resize(mapSize);
-    mapArea_ = MakeScrollArea(parent, mapCanvas_, true, "MapScrollArea",
+        MakeScrollArea(parent, pickerCanvas(), false, "PickerScrollArea", [] { return 3 * 24; });
+    mapArea_ = MakeScrollArea(parent, mapCanvas(), true, "MapScrollArea",
                               [this] { return 3 * 8 * std::max(1, editor_.state.zoom); });
-    connect(pickerCanvas_, &CanvasWidget::canvasEvent, this, &Workspace::pickerCanvasEvent);
-    connect(mapCanvas_, &CanvasWidget::canvasEvent, this, &Workspace::mapCanvasEvent);
 }
 
 void Workspace::destroyAreas() {
     // Canvas before its area: picker canvas, picker area, map canvas, map area.
-    delete pickerCanvas_;
-    pickerCanvas_ = nullptr;
+    canvases_->destroyPickerCanvas();
     delete pickerArea_;
     pickerArea_ = nullptr;
-    delete mapCanvas_;
-    mapCanvas_ = nullptr;
+    canvases_->destroyMapCanvas();
     delete mapArea_;
     mapArea_ = nullptr;
 }
@@ -150,8 +145,8 @@ void Workspace::layout() {
 }
 
 void Workspace::setMapCanvasSize(QSize size) {
-    if (mapCanvas_)
-        mapCanvas_->resize(size);
+    if (MapCanvas* canvas = mapCanvas())
+        canvas->resize(size);
 }
 
 QWidget* Workspace::statusField(int index) const {
@@ -189,34 +184,6 @@ QString Workspace::statusText(int index) const {
     return QString();
 }
 
-void Workspace::updateMapView(const QRect& viewRect) {
-    if (mapCanvas_)
-        mapCanvas_->markChanged(viewRect);
-}
-
-void Workspace::updatePicker(const QRect& pickerRect) {
-    if (pickerCanvas_) {
-        pickerCanvas_->update(pickerRect);
-        AnnouncePickerTile(pickerCanvas_);
-    }
-}
-
-void Workspace::ensurePickerVisible(const QRect& pickerRect) {
-    if (!pickerArea_ || pickerRect.isEmpty())
-        return;
-    // The whole box when the area is tall enough; the scroll bar moves only when it must.
-    const QPoint centre = pickerRect.center();
-    pickerArea_->ensureVisible(centre.x(), centre.y(), pickerRect.width() / 2 + 1,
-                               pickerRect.height() / 2 + 1);
-}
-
-void Workspace::tilesetChanged(QSize pickerSize, int tileCount) {
-    if (pickerCanvas_)
-        pickerCanvas_->resize(pickerSize);
-    fitTileField(tileCount);
-}
-
-// Each field is written only when what it shows changes.
 void Workspace::setStatusTileText(const QString& text) {
     if (QLabel* f = tileNumberField(); f && f->text() != text)
         f->setText(text);

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "view/canvas_event.h"
+#include "view/canvas_host.h"
 #include "view/editor.h"
 
 #include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QStatusBar>
+#include <memory>
 
 class MainWindow;
 class MapCanvas;
@@ -16,9 +17,10 @@ class QLabel;
 class QScrollArea;
 class QStatusBar;
 
-// The widgets of the map workspace: the status bar with its three fields, the picker's and
-// the map's scroll areas with their canvases. They exist exactly while a map is open.
-class Workspace : public QObject, public ViewHost {
+// The map workspace's layout: the status bar with its three fields, and the picker's and the
+// map's scroll areas around the canvases that the view's CanvasHost makes. They exist exactly
+// while a map is open.
+class Workspace : public QObject, public StatusFields {
     Q_OBJECT
   public:
     Workspace(MainWindow& window, Editor& editor);
@@ -26,6 +28,9 @@ class Workspace : public QObject, public ViewHost {
 
     void createStatusBar();
     void removeStatusBar();
+    // The view's side: the canvases, their events and repaints.
+    CanvasHost& canvases() const { return *canvases_; }
+
     // The scroll areas with their canvases, sized for the tileset and LayerImage.
     void createAreas(QSize pickerSize, QSize mapSize);
     void destroyAreas();
@@ -38,8 +43,8 @@ class Workspace : public QObject, public ViewHost {
     bool isBuilt() const { return mapArea_ != nullptr; }
     QScrollArea* pickerArea() const { return pickerArea_; }
     QScrollArea* mapArea() const { return mapArea_; }
-    MapCanvas* mapCanvas() const { return mapCanvas_; }
-    PickerCanvas* pickerCanvas() const { return pickerCanvas_; }
+    MapCanvas* mapCanvas() const { return canvases_->mapCanvas(); }
+    PickerCanvas* pickerCanvas() const { return canvases_->pickerCanvas(); }
     QStatusBar* statusBar() const { return statusBar_; }
     // The three fields, from the left: the tile number and the tile image (labels), the
     // position; null without a status bar.
@@ -50,26 +55,17 @@ class Workspace : public QObject, public ViewHost {
     // The text a field shows (none for the tile image).
     QString statusText(int index) const;
 
-    // ViewHost
-    void updateMapView(const QRect& viewRect) override;
-    void updatePicker(const QRect& pickerRect) override;
+    // StatusFields: each field is written only when what it shows changes.
     void setStatusTileText(const QString& text) override;
     void setStatusTileImage(const QImage& image) override;
     void setStatusPosition(const QString& text) override;
-    void ensurePickerVisible(const QRect& pickerRect) override;
-    void tilesetChanged(QSize pickerSize, int tileCount) override;
-
-  signals:
-    void mapCanvasEvent(CanvasEvent kind, QPoint position);
-    void pickerCanvasEvent(CanvasEvent kind, QPoint position);
+    // Field 0 as wide as "Tile #" and the largest tile number need, the others after it.
+    void fitTileField(int tileCount) override;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    // Field 0 as wide as "Tile #" and the largest tile number need, the others after it.
-    void fitTileField(int tileCount);
-
     MainWindow& window_;
     Editor& editor_;
     QPointer<QStatusBar> statusBar_;
@@ -80,6 +76,5 @@ class Workspace : public QObject, public ViewHost {
     QImage shownTileImage_; // what field 1 shows
     QScrollArea* pickerArea_ = nullptr;
     QScrollArea* mapArea_ = nullptr;
-    PickerCanvas* pickerCanvas_ = nullptr;
-    MapCanvas* mapCanvas_ = nullptr;
+    std::unique_ptr<CanvasHost> canvases_;
 };

@@ -207,7 +207,6 @@ TEST_F(MapFileTest, RoundTripGivesIdenticalBytes) {
         EXPECT_EQ(loaded.doc.width, c.w);
         EXPECT_EQ(loaded.doc.height, c.h);
         EXPECT_EQ(loaded.doc.tiles.cells, written.tiles.cells);
-        EXPECT_EQ(loaded.doc.backupTiles.cells, MakeGrid(c.w, c.h).cells);
         EXPECT_EQ(loaded.doc.previewTiles.cells, MakeGrid(c.w, c.h).cells);
 
         SaveMap(loaded, prompter, QStringLiteral("b.map"));

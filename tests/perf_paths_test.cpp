@@ -49,8 +49,6 @@ class SquareDragTest : public ::testing::Test {
         ASSERT_EQ(editor.doc.tiles.cells, model.tiles);
         if (model.anchor) {
             ASSERT_EQ(editor.doc.previewTiles.cells, model.shown()) << "preview";
-            ASSERT_EQ(editor.doc.backupTiles.cells, model.tiles) << "backup";
-            ASSERT_EQ(editor.state.dirtyRect, model.dirty);
         }
         ASSERT_EQ(editor.layer,
                   PlainLayer(editor.tileset.image, model.width, model.height, model.shown()));

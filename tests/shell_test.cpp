@@ -5,12 +5,15 @@
 #include "view/picker_canvas.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScrollArea>
 #include <QStatusBar>
+#include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <QWindow>
 
 namespace {
 
@@ -531,4 +534,60 @@ TEST_F(ShellTest, CanvasShowsExactlyTheViewImage) {
     const QImage shown = canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QImage reference = ReferenceView(editor->layer, 2, true, Cell{13, 8});
     EXPECT_EQ(shown, reference);
+}
+
+// A map canvas under the resting pointer counts as entered when the window opens with it, when
+// the window becomes active again and after Cancel in Map parameters: the first press paints,
+// with no pointer move before it, as the window system sends it.
+TEST_F(ShellTest, ACanvasUnderThePointerCountsAsEnteredWhenTheWindowOpensOrIsActiveAgain) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    WriteAll("map/start.map", MapFileBytes("start", 12, 8, [](int32_t, int32_t) { return 0; }));
+    const auto openFromCommandLine = [&] {
+        shell->OpenCommandLineMap({QStringLiteral("map/start.map")});
+        Settle();
+    };
+    QWidget other;
+    const auto activateAgain = [&] {
+        other.show();
+        other.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&other));
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+        Settle();
+    };
+
+    openFromCommandLine();
+    const QPoint global = shell->workspace()->mapCanvas()->mapToGlobal(QPoint(8 * 3 + 4, 20));
+    int tile = 0;
+    const auto pressPaints = [&] {
+        editor->state.selectedTile = ++tile;
+        QWindow* handle = window->windowHandle();
+        const QPoint at = handle->mapFromGlobal(global);
+        QTest::mousePress(handle, Qt::LeftButton, {}, at);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, at);
+        Settle();
+        return editor->doc.tiles.at(3, 2) == tile;
+    };
+    // The window opens with its map under the pointer and is then made active, as a window
+    // manager does.
+    Menu(CommandId::Close);
+    QCursor::setPos(global);
+    openFromCommandLine();
+    activateAgain();
+    EXPECT_TRUE(pressPaints()) << "the window opened with the pointer over the map";
+
+    Button(CommandId::Pen);
+    ASSERT_FALSE(editor->state.mouseInside);
+    activateAgain();
+    EXPECT_TRUE(pressPaints()) << "the window became active again";
+
+    dialogs.replies.push_back(std::nullopt);
+    Menu(CommandId::MapParameters);
+    EXPECT_TRUE(pressPaints()) << "after Cancel in Map parameters";
+
+    // A pointer that rests elsewhere enters nothing.
+    QCursor::setPos(window->mapToGlobal(QPoint(2, 2)));
+    activateAgain();
+    EXPECT_FALSE(editor->state.mouseInside);
 }

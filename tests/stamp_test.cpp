@@ -3,7 +3,6 @@
 #include "tests/view_fixture.h"
 #include "view/history.h"
 #include "view/picker.h"
-#include "view/stamp.h"
 #include "view/tools.h"
 
 #include <QRandomGenerator>

@@ -116,7 +116,6 @@ TEST(TmxRoundTrip, MapToTmxToMapGivesTheSameBytes) {
         const ReadResult back = Read(tmx, std::nullopt, QStringLiteral("not this"));
         EXPECT_TRUE(back.ok) << back.error.toStdString();
         EXPECT_TRUE(back.doc.filePath.isEmpty());
-        EXPECT_EQ(back.doc.backupTiles.cells.size(), back.doc.tiles.cells.size());
         return ToMapBytes(back.doc);
     });
 }

@@ -125,10 +125,8 @@ TEST_F(ToolsTest, SquareShrinksBackAndCommitsOnlyTheLastRectangle) {
     EXPECT_EQ(editor.doc.tiles.at(5, 5), 0) << "the map holds no preview between events";
     EXPECT_EQ(editor.doc.previewTiles.at(5, 5), 5);
     Event(CanvasEvent::Move, At(8, 7));
-    EXPECT_EQ(editor.state.dirtyRect, (CellRect{5, 8, 5, 7}));
     EXPECT_EQ(editor.layer.pixel(8 * 8 + 4, 8 * 7 + 4), TileColour(5)) << "preview is shown";
     Event(CanvasEvent::Move, At(6, 6));
-    EXPECT_EQ(editor.state.dirtyRect, (CellRect{5, 8, 5, 7})) << "never shrinks";
     EXPECT_EQ(editor.layer.pixel(8 * 8 + 4, 8 * 7 + 4), TileColour(3)) << "own tile again";
     EXPECT_EQ(editor.layer.pixel(8 * 7 + 4, 8 * 5 + 4), TileColour(0));
     Event(CanvasEvent::LeftUp, At(6, 6));
@@ -138,7 +136,6 @@ TEST_F(ToolsTest, SquareShrinksBackAndCommitsOnlyTheLastRectangle) {
             EXPECT_EQ(editor.doc.tiles.at(x, y), 5);
     EXPECT_EQ(editor.doc.tiles.at(8, 7), 3);
     EXPECT_EQ(editor.state.squareAnchor, kNoSquareAnchor);
-    EXPECT_EQ(editor.state.dirtyRect, CellRect{});
 }
 
 TEST_F(ToolsTest, SquareClickSetsOneCellAndLeavingTheMapCommitsTheRectangleShown) {

@@ -2,6 +2,7 @@
 #include "tests/shell_fixture.h"
 #include "tests/view_fixture.h"
 #include "view/history.h"
+#include "view/map_canvas.h"
 #include "view/tools.h"
 
 #include <QRandomGenerator>
@@ -354,7 +355,7 @@ TEST_F(UndoKeysTest, KeysDoNothingDuringAStroke) {
     EXPECT_EQ(editor->doc.tiles.at(0, 0), 3);
 }
 
-TEST_F(UndoKeysTest, NewOpenCloseAndMapParametersStartTheHistoryAfresh) {
+TEST_F(UndoKeysTest, NewOpenAndCloseStartTheHistoryAfresh) {
     const auto expectNothingToUndo = [&](const char* after) {
         const std::vector<int32_t> cells = editor->doc.tiles.cells;
         const DocumentState state = editor->docState;
@@ -371,12 +372,6 @@ TEST_F(UndoKeysTest, NewOpenCloseAndMapParametersStartTheHistoryAfresh) {
     prompter.answers.push_back(Answer::No);
     OpenFile("map/other.map");
     expectNothingToUndo("Open");
-
-    Paint(QPoint(4, 4), 3);
-    dialogs.replies.push_back(MapDialogValues{"town", 14, 9});
-    Menu(CommandId::MapParameters);
-    ASSERT_EQ(editor->docState, DocumentState::Saved);
-    expectNothingToUndo("Map parameters");
 
     // New on a saved map asks nothing and closes nothing first.
     Paint(QPoint(4, 4), 5);
@@ -397,4 +392,142 @@ TEST_F(UndoKeysTest, NewOpenCloseAndMapParametersStartTheHistoryAfresh) {
     WriteAll("map/start.map", MapFileBytes("start", 12, 8, [](int32_t, int32_t) { return 2; }));
     shell->OpenCommandLineMap({QStringLiteral("map/start.map")});
     expectNothingToUndo("the command line's map");
+}
+
+// Map parameters is one step: Ctrl+Z brings back the old name, size and cells, at the view's
+// zoom, and the map is Unsaved; redo does the change again, and the map is Saved again where
+// the file holds it. The steps before it still undo.
+TEST_F(UndoKeysTest, MapParametersIsOneStepThatTheKeysTakeBackAndDoAgain) {
+    OpenFile("map/start.map");
+    Paint(QPoint(4, 4), 3);
+    dialogs.replies.push_back(MapDialogValues{"village", 14, 9});
+    Menu(CommandId::MapParameters);
+    ASSERT_EQ(editor->docState, DocumentState::Saved);
+    const QByteArray resized = ReadAll("map/start.map");
+    ASSERT_EQ(resized, MapFileBytes("village", 14, 9, [](int32_t x, int32_t y) {
+                  return x == 0 && y == 0 ? 3 : x < 12 && y < 8 ? 1 : 0;
+              }));
+    Button(CommandId::Zoom2);
+    MapCanvas* canvas = shell->workspace()->mapCanvas();
+
+    const auto expectShape = [&](const QByteArray& name, int width, int height, int corner,
+                                 const char* after) {
+        SCOPED_TRACE(after);
+        EXPECT_EQ(editor->doc.name, name);
+        ASSERT_EQ(editor->doc.width, width);
+        ASSERT_EQ(editor->doc.height, height);
+        ASSERT_EQ(editor->doc.tiles.cells.size(), size_t(width * height));
+        for (int x = 0; x < width; ++x)
+            for (int y = 0; y < height; ++y)
+                ASSERT_EQ(editor->doc.tiles.at(x, y), x == 0 && y == 0  ? corner
+                                                      : x < 12 && y < 8 ? 1
+                                                                        : 0)
+                    << x << ", " << y;
+        EXPECT_EQ(editor->layer.size(), QSize(8 * width, 8 * height));
+        EXPECT_EQ(canvas->size(), QSize(16 * width, 16 * height)) << "at the zoom chosen";
+        EXPECT_EQ(editor->layer.pixel(3, 3), TileColour(corner));
+        EXPECT_EQ(editor->state.zoom, 2);
+        QTest::qWait(3 * MainWindow::kFrameMs);
+        const QRect visible = canvas->visibleRegion().boundingRect();
+        EXPECT_EQ(Flushed(canvas, visible), ReferenceOfShownView(*editor).copy(visible));
+    };
+    Undo();
+    expectShape("start", 12, 8, 3, "undoing Map parameters");
+    EXPECT_EQ(editor->docState, DocumentState::Unsaved);
+    EXPECT_TRUE(Enabled(CommandId::Save));
+    EXPECT_EQ(ReadAll("map/start.map"), resized) << "an undo writes nothing";
+    Undo();
+    expectShape("start", 12, 8, 1, "undoing the paint before it");
+    EXPECT_EQ(editor->docState, DocumentState::Unsaved) << "the file holds the resized map";
+
+    Keys(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    expectShape("start", 12, 8, 3, "redoing the paint");
+    Keys(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    expectShape("village", 14, 9, 3, "redoing Map parameters");
+    EXPECT_EQ(editor->docState, DocumentState::Saved) << "as the file holds it";
+    EXPECT_FALSE(Enabled(CommandId::Save));
+
+    // Painting on the map of the new size, and undoing it, after the redo.
+    Paint(QPoint(13 * 16 + 4, 8 * 16 + 4), 5);
+    EXPECT_EQ(editor->doc.tiles.at(13, 8), 5);
+    EXPECT_TRUE(Enabled(CommandId::Save));
+    Undo();
+    EXPECT_EQ(editor->doc.tiles.at(13, 8), 0);
+    EXPECT_EQ(editor->docState, DocumentState::Saved);
+    EXPECT_EQ(editor->history.undoSteps(), 2u);
+}
+
+// A save that fails reads the last save back, which drops the edits made since; Ctrl+Z brings
+// them back, with the size and name they had.
+TEST_F(UndoKeysTest, UndoingAMapParametersWhoseSaveFailedBringsBackTheEditsSinceTheLastSave) {
+    OpenFile("map/start.map");
+    Paint(QPoint(4, 4), 3);
+    {
+        FileSizeLimit limit(64); // the resized map no longer fits
+        dialogs.replies.push_back(MapDialogValues{"renamed", 100, 100});
+        Menu(CommandId::MapParameters);
+    }
+    ASSERT_EQ(editor->docState, DocumentState::Saved);
+    ASSERT_EQ(editor->doc.tiles.at(0, 0), 1) << "the file's cells, read back";
+    Undo();
+    EXPECT_EQ(editor->doc.name, "start");
+    EXPECT_EQ(editor->doc.width, 12);
+    EXPECT_EQ(editor->doc.tiles.at(0, 0), 3);
+    EXPECT_EQ(editor->docState, DocumentState::Unsaved);
+    Undo();
+    EXPECT_EQ(editor->doc.tiles.at(0, 0), 1);
+    // The history compares cells with the file only on the side of the step where the file
+    // was read: here it can't tell, so the map stays Unsaved rather than claim to be saved.
+    EXPECT_EQ(editor->docState, DocumentState::Unsaved);
+}
+
+namespace {
+
+// A command that counts its undos and redos and holds `bytes`.
+class CountingCommand : public EditCommand {
+  public:
+    CountingCommand(int id, size_t bytes, std::vector<int>& log)
+        : id_(id), bytes_(bytes), log_(log) {}
+    void undo(Editor&) override { log_.push_back(-id_); }
+    void redo(Editor&) override { log_.push_back(id_); }
+    size_t bytes() const override { return bytes_; }
+
+  private:
+    int id_;
+    size_t bytes_;
+    std::vector<int>& log_;
+};
+
+} // namespace
+
+// Commands share the history's bounds and order with the cell steps, and a command ends the
+// gesture open before it.
+TEST(EditHistory, CommandsAreStepsWithinTheSameBounds) {
+    std::vector<int> log;
+    EditHistory history;
+    history.reset(100, nullptr);
+    for (int i = 1; i <= int(EditHistory::kMaxSteps) + 5; ++i)
+        history.add(std::make_unique<CountingCommand>(i, 16, log));
+    EXPECT_EQ(history.undoSteps(), EditHistory::kMaxSteps);
+    const EditStep* step = nullptr;
+    Editor editor;
+    while ((step = history.undoStep()))
+        step->command->undo(editor);
+    EXPECT_EQ(log.back(), -6) << "the first five were dropped";
+
+    history.reset(100, nullptr);
+    history.record(7, 0, 1);
+    history.add(std::make_unique<CountingCommand>(1, EditHistory::kMaxBytes / 2, log));
+    EXPECT_EQ(history.undoSteps(), 2u) << "the open gesture is a step of its own";
+    history.add(std::make_unique<CountingCommand>(2, EditHistory::kMaxBytes / 2, log));
+    EXPECT_LE(history.bytes(), EditHistory::kMaxBytes);
+    EXPECT_EQ(history.undoSteps(), 1u) << "the oldest go while the bytes pass the bound";
+    ASSERT_TRUE((step = history.undoStep()));
+    ASSERT_TRUE(step->command);
+    step->command->undo(editor);
+    EXPECT_EQ(log.back(), -2);
+    EXPECT_EQ(history.undoStep(), nullptr);
+    ASSERT_TRUE((step = history.redoStep()));
+    step->command->redo(editor);
+    EXPECT_EQ(log.back(), 2);
 }

@@ -6,6 +6,7 @@
 #include "view/history.h"
 #include "view/stamp_state.h"
 #include "view/tileset.h"
+#include "view/tool.h"
 #include "view/view_texts.h"
 
 #include <QImage>
@@ -33,6 +34,9 @@ class ViewHost {
         (void)pickerSize;
         (void)tileCount;
     }
+    // The map's size changed (an undo or redo of Map parameters): MapCanvas takes the size the
+    // map has at the current zoom.
+    virtual void mapResized() {}
 };
 
 // The picture MapCanvas shows is a function of LayerImage and of the zoom, grid and cursor
@@ -62,8 +66,9 @@ struct Editor {
     Tileset tileset; // TilesetImage
     QImage layer;    // LayerImage: the map at 8 pixels per cell, Format_RGB32
     ShownPicker picker;
-    EditHistory history; // undo and redo of the map's cells
+    EditHistory history; // undo and redo of the map's edits
     Stamping stamping;   // the stamp the tools paint with, and the right-button capture
+    ToolBox tools;       // the tools of the map canvas, each with its stroke's progress
     ShownView shown;
     QString soundFile = kScreenshotSound;
 

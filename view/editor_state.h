@@ -31,16 +31,13 @@ struct CellBox {
 struct EditorState {
     ToolKind currentTool = ToolKind::Pen;
     int32_t zoom = 0; // 0 until a workspace opens, then 1, 2 or 3
-    int32_t gridVisible = 0;
+    bool gridVisible = false;
     int32_t selectedTile = 0;
     Cell cursorCell{-2, -2};
-    int32_t mouseInside = 0;
-    int32_t drawing = 0;
+    // The pointer is inside MapCanvas or PickerCanvas: the tools and the picker act only then.
+    bool mouseInside = false;
+    bool drawing = false; // a left-button stroke on the map is in progress
     Cell squareAnchor{-1, -1};
-    CellRect dirtyRect;
-    // The rectangle the last event of a Square stroke previewed; valid while squareAnchor
-    // is set.
-    CellRect squareRect;
 };
 
 constexpr Cell kNoCursorCell{-2, -2};

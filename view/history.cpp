@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-size_t EditHistory::StepBytes(const std::vector<CellChange>& step) {
-    return sizeof(step) + step.capacity() * sizeof(CellChange);
+size_t EditHistory::StepBytes(const EditStep& step) {
+    return sizeof(step.cells) + step.cells.capacity() * sizeof(CellChange) +
+           (step.command ? step.command->bytes() : 0);
 }
 
 void EditHistory::reset(size_t cells, const Grid* savedCells) {
@@ -16,12 +17,14 @@ void EditHistory::reset(size_t cells, const Grid* savedCells) {
     hasSaved_ = savedCells != nullptr;
     saved_ = savedCells ? savedCells->cells : std::vector<int32_t>{};
     differing_ = 0;
+    commandsAway_ = 0;
 }
 
 void EditHistory::markSaved(const Grid& tiles) {
     saved_ = tiles.cells;
     hasSaved_ = true;
     differing_ = 0;
+    commandsAway_ = 0;
 }
 
 void EditHistory::noteChange(uint32_t index, int32_t before, int32_t after) {
@@ -57,14 +60,28 @@ void EditHistory::endGesture() {
         gesture_ = {};
         return;
     }
+    gesture_.shrink_to_fit();
+    EditStep step;
+    step.cells = std::move(gesture_);
+    gesture_ = {};
+    push(std::move(step));
+}
+
+void EditHistory::add(std::unique_ptr<EditCommand> command) {
+    endGesture();
+    ++commandsAway_;
+    EditStep step;
+    step.command = std::move(command);
+    push(std::move(step));
+}
+
+void EditHistory::push(EditStep step) {
     while (steps_.size() > position_) {
         bytes_ -= StepBytes(steps_.back());
         steps_.pop_back();
     }
-    gesture_.shrink_to_fit();
-    bytes_ += StepBytes(gesture_);
-    steps_.push_back(std::move(gesture_));
-    gesture_ = {};
+    bytes_ += StepBytes(step);
+    steps_.push_back(std::move(step));
     ++position_;
     while (!steps_.empty() && (steps_.size() > kMaxSteps || bytes_ > kMaxBytes)) {
         bytes_ -= StepBytes(steps_.front());
@@ -73,20 +90,29 @@ void EditHistory::endGesture() {
     }
 }
 
-const std::vector<CellChange>* EditHistory::undo() {
+void EditHistory::resizeCells(size_t cells) {
+    // No gesture is open while a command runs; the slots are checked against it anyway.
+    slot_.assign(cells, 0);
+}
+
+const EditStep* EditHistory::undoStep() {
     if (position_ == 0)
         return nullptr;
-    const std::vector<CellChange>& step = steps_[--position_];
-    for (const CellChange& c : step)
+    const EditStep& step = steps_[--position_];
+    if (step.command)
+        --commandsAway_;
+    for (const CellChange& c : step.cells)
         noteChange(c.index, c.after, c.before);
     return &step;
 }
 
-const std::vector<CellChange>* EditHistory::redo() {
+const EditStep* EditHistory::redoStep() {
     if (position_ == steps_.size())
         return nullptr;
-    const std::vector<CellChange>& step = steps_[position_++];
-    for (const CellChange& c : step)
+    const EditStep& step = steps_[position_++];
+    if (step.command)
+        ++commandsAway_;
+    for (const CellChange& c : step.cells)
         noteChange(c.index, c.before, c.after);
     return &step;
 }

@@ -5,7 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <vector>
+
+struct Editor;
 
 // One cell an edit changed: its element in the column-first tile grid, its tile before and
 // after.
@@ -15,12 +18,31 @@ struct CellChange {
     int32_t after;
 };
 
+// An edit other than cells, as one step of the history (the Map parameters' new name and size,
+// say). It is done when it becomes a step; undo takes it back and redo does it again, each
+// leaving the map, its view and the history's cell count as the edit had them.
+class EditCommand {
+  public:
+    virtual ~EditCommand() = default;
+    virtual void undo(Editor& editor) = 0;
+    virtual void redo(Editor& editor) = 0;
+    // The memory it holds, counted against the history's bound.
+    virtual size_t bytes() const = 0;
+};
+
+// One step: the cell changes of a gesture, or a command.
+struct EditStep {
+    std::vector<CellChange> cells;
+    std::unique_ptr<EditCommand> command;
+};
+
 // The undo history of map edits. The tools record every cell they change; a gesture's changes
 // become one step when it ends, holding each changed cell once (in the order first changed)
-// and nothing for a gesture that changed nothing. Undone steps are kept for redo until the next
-// step. At most kMaxSteps steps and kMaxBytes of them are kept, the oldest dropped first. It also
-// counts the cells that differ from those last saved or opened, to tell when an undo or redo brings
-// them back.
+// and nothing for a gesture that changed nothing. Another edit is added as a command. Undone
+// steps are kept for redo until the next step. At most kMaxSteps steps and kMaxBytes of them are
+// kept, the oldest dropped first. It also counts the cells that differ from those last saved or
+// opened, and the commands done or undone since, to tell when an undo or redo brings the map
+// back to its file.
 class EditHistory {
   public:
     static constexpr size_t kMaxSteps = 10000;
@@ -45,25 +67,42 @@ class EditHistory {
     // Ends the open gesture: its net changes become a step, which drops the undone steps.
     void endGesture();
     bool gestureOpen() const { return gestureOpen_; }
+    // Ends the open gesture, then adds an edit that is done already as a step of its own,
+    // which drops the undone steps.
+    void add(std::unique_ptr<EditCommand> command);
+    // The map now has this many cells: a command changed its size.
+    void resizeCells(size_t cells);
 
-    // The changes of the step to undo (apply `before`, last change first) or redo (apply
-    // `after`, first change first), moving through the history; null when there is none. The
-    // caller writes them into the grid.
-    const std::vector<CellChange>* undo();
-    const std::vector<CellChange>* redo();
+    // The step to undo or redo, moving through the history; null when there is none. The
+    // caller carries it out: a command's undo or redo, or the cells' changes written into the
+    // grid (`before` last change first to undo, `after` first change first to redo).
+    const EditStep* undoStep();
+    const EditStep* redoStep();
+    // The same for a history of cell steps: the step's changes (none for a command).
+    const std::vector<CellChange>* undo() {
+        const EditStep* step = undoStep();
+        return step ? &step->cells : nullptr;
+    }
+    const std::vector<CellChange>* redo() {
+        const EditStep* step = redoStep();
+        return step ? &step->cells : nullptr;
+    }
 
     size_t undoSteps() const { return position_; }
     size_t redoSteps() const { return steps_.size() - position_; }
     // The memory the steps hold.
     size_t bytes() const { return bytes_; }
-    // Whether the cells are those last saved or opened.
-    bool atSavedCells() const { return hasSaved_ && differing_ == 0; }
+    // Whether the map is as last saved or opened: its cells, and no command done or undone
+    // since.
+    bool atSavedCells() const { return hasSaved_ && differing_ == 0 && commandsAway_ == 0; }
 
   private:
-    static size_t StepBytes(const std::vector<CellChange>& step);
+    static size_t StepBytes(const EditStep& step);
     void noteChange(uint32_t index, int32_t before, int32_t after);
+    // A new step: the undone ones go, then the oldest while the bound is passed.
+    void push(EditStep step);
 
-    std::deque<std::vector<CellChange>> steps_;
+    std::deque<EditStep> steps_;
     size_t position_ = 0; // steps_[0, position_) are done, the rest undone
     size_t bytes_ = 0;
     std::vector<CellChange> gesture_;
@@ -74,4 +113,7 @@ class EditHistory {
     std::vector<int32_t> saved_;
     bool hasSaved_ = false;
     int64_t differing_ = 0;
+    // Commands done since the cells were last saved or opened, less those undone: the cells are
+    // compared with saved_ only where the map has the shape it had then.
+    int64_t commandsAway_ = 0;
 };

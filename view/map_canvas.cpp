@@ -2,17 +2,49 @@
 
 #include "view/render.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
 
 MapCanvas::MapCanvas(const Editor& editor, QWidget* parent)
-    : CanvasWidget(parent), editor_(editor), release_(new QTimer(this)) {
+    : CanvasWidget(parent), editor_(editor), release_(new QTimer(this)),
+      frameTimer_(new QTimer(this)) {
     setObjectName(QStringLiteral("MapCanvas"));
     release_->setSingleShot(true);
     release_->setTimerType(Qt::CoarseTimer);
     connect(release_, &QTimer::timeout, this, &MapCanvas::releaseWhenIdle);
+    frameTimer_->setSingleShot(true);
+    frameTimer_->setTimerType(Qt::PreciseTimer);
+    connect(frameTimer_, &QTimer::timeout, this, [this] {
+        if (!watchedWindow_)
+            return;
+        frameEnded_ = true;
+        QEvent paint(QEvent::UpdateRequest);
+        QCoreApplication::sendEvent(watchedWindow_, &paint);
+        frameEnded_ = false;
+    });
+}
+
+MapCanvas::~MapCanvas() {
+    watch(nullptr);
+}
+
+void MapCanvas::watch(QWidget* window) {
+    if (window == watchedWindow_)
+        return;
+    if (watchedWindow_) {
+        watchedWindow_->removeEventFilter(this);
+        // The window waits for the paint held back: it gets it now, without the pacing.
+        if (frameTimer_->isActive())
+            QCoreApplication::postEvent(watchedWindow_, new QEvent(QEvent::UpdateRequest));
+    }
+    frameTimer_->stop();
+    sinceLastPaint_.invalidate();
+    watchedWindow_ = window;
+    if (window)
+        window->installEventFilter(this);
 }
 
 void MapCanvas::releaseWhenIdle() {
@@ -67,13 +99,7 @@ void MapCanvas::markChanged(const QRect& viewRect) {
         return;
     if (!paintComing_) {
         // The toolkit's region is small now, and this mark is what brings the paint.
-        QWidget* const top = window();
-        if (top != watchedWindow_) {
-            if (watchedWindow_)
-                watchedWindow_->removeEventFilter(this);
-            watchedWindow_ = top;
-            top->installEventFilter(this);
-        }
+        watch(window());
         update(r);
         handed_ = r;
         paintComing_ = true;
@@ -114,11 +140,30 @@ void MapCanvas::handOverMarks() {
     markCount_ = 0;
 }
 
+bool MapCanvas::holdBackPaint() {
+    // An update request paints and flushes everything the window's widgets marked changed.
+    // Within a frame of the last paint it is held back until the frame ends; the widgets stay
+    // marked meanwhile, so that paint shows every change since. The held paint is delivered by
+    // the timer, which is the only one that runs, and only then: an idle window never wakes.
+    if (frameTimer_->isActive())
+        return true;
+    const qint64 elapsed = sinceLastPaint_.isValid() ? sinceLastPaint_.elapsed() : paintIntervalMs_;
+    if (elapsed < paintIntervalMs_ && !frameEnded_) {
+        frameTimer_->start(int(paintIntervalMs_ - elapsed));
+        return true;
+    }
+    sinceLastPaint_.start();
+    return false;
+}
+
 bool MapCanvas::eventFilter(QObject* watched, QEvent* event) {
     // The window's update request paints what its widgets marked: the held marks join it
     // first. A request the window holds back until its frame ends takes them too; the marks
     // after it are held for the request that ends the frame.
-    if (watched == watchedWindow_ && event->type() == QEvent::UpdateRequest)
+    if (watched == watchedWindow_ && event->type() == QEvent::UpdateRequest) {
         handOverMarks();
+        if (holdBackPaint())
+            return true;
+    }
     return CanvasWidget::eventFilter(watched, event);
 }

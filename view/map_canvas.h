@@ -13,11 +13,16 @@ struct Editor;
 // paint renders into one image of the largest part painted so far (at most the viewport),
 // which is kept for the next: no image is made for a paint. Once no paint has come for
 // kKeepBufferMs the image is let go, so that an editor at rest does not hold it.
+//
+// It also paces its window's paints: the window paints what changed at most once in
+// kFrameMs, about a display frame, so that pointer moves that come faster share one paint,
+// which shows all of them.
 class MapCanvas : public CanvasWidget {
     Q_OBJECT
   public:
     MapCanvas(const Editor& editor, QWidget* parent = nullptr);
     const Editor& editor() const { return editor_; }
+    ~MapCanvas() override;
     // The image the paints render into.
     const QImage& renderBuffer() const { return buffer_; }
     // Marks a part of the view changed, to be painted with the window's next paint. The
@@ -31,6 +36,9 @@ class MapCanvas : public CanvasWidget {
 
     static constexpr int kKeepBufferMs = 1000;
     static constexpr int kMarks = 8;
+    static constexpr int kFrameMs = 16;
+    // 0 paints after every event (the benchmark of a paint per move sets it).
+    void setPaintInterval(int ms) { paintIntervalMs_ = ms; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -39,6 +47,11 @@ class MapCanvas : public CanvasWidget {
   private:
     void releaseWhenIdle();
     void handOverMarks();
+    // Whether the window's update request is held back until the frame ends.
+    bool holdBackPaint();
+    // Starts watching the window's update requests; a paint held back for another window goes
+    // to it at once.
+    void watch(QWidget* window);
 
     const Editor& editor_;
     QImage buffer_;
@@ -49,6 +62,10 @@ class MapCanvas : public CanvasWidget {
     QRect handed_; // the mark that brings the paint, given to the toolkit when it was made
     QRect marks_[kMarks];
     int markCount_ = 0;
-    // The window whose update requests hand the marks over.
+    // The window whose update requests hand the marks over, and are paced.
     QPointer<QWidget> watchedWindow_;
+    QElapsedTimer sinceLastPaint_; // since the window last painted
+    QTimer* frameTimer_ = nullptr; // delivers a paint held back within a frame
+    bool frameEnded_ = false;
+    int paintIntervalMs_ = kFrameMs;
 };

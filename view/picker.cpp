@@ -132,7 +132,7 @@ void RedrawStatusTile(Editor& editor) {
 
 void HandlePickerEvent(Editor& editor, CanvasEvent kind, QPoint position) {
     const int t = position.y() / 24;
-    if (kind != CanvasEvent::LeftClick || editor.state.mouseInside == 0)
+    if (kind != CanvasEvent::LeftClick || !editor.state.mouseInside)
         return;
     if (position.y() < 0 || t >= TileCount(editor.tileset))
         return;

@@ -71,6 +71,8 @@ void GridOn(const Canvas& canvas, QSize viewSize, int zoom) {
         c.vline(k * s, 0, hv, kGridGrey);
 }
 
+// The cursor box is three outlines around its cells, the outer one reaching one pixel past
+// them to the right and below.
 void CursorBoxOn(const Canvas& canvas, int zoom, const CellBox& box) {
     Canvas c = canvas;
     if (zoom < 1 || !c.clip.intersects(CursorBoxRect(zoom, box)))
@@ -103,7 +105,7 @@ int CursorBoxBands(int zoom, const CellBox& box, QRect bands[4]) {
 void Refresh(Editor& editor, bool withCursor) {
     ShownView& shown = editor.shown;
     const int zoom = editor.state.zoom;
-    const bool grid = editor.state.gridVisible != 0;
+    const bool grid = editor.state.gridVisible;
     const QRect view(QPoint(0, 0), ViewSize(editor.layer, zoom));
     // What changed: the cells drawn, then the boxes that go and come unless they stay.
     QRect changed[9];
@@ -152,6 +154,15 @@ void Refresh(Editor& editor, bool withCursor) {
 
 } // namespace
 
+QSize MapCanvasSize(const MapDocument& doc, int zoom) {
+    // QWIDGETSIZE_MAX, without the widgets' headers.
+    static constexpr int64_t kLargest = (1 << 24) - 1;
+    const auto side = [zoom](int32_t cells) {
+        return int(std::clamp<int64_t>(int64_t(cells) * 8 * zoom, 0, kLargest));
+    };
+    return QSize(side(doc.width), side(doc.height));
+}
+
 QSize ViewSize(const QImage& layer, int zoom) {
     return zoom < 1 ? QSize() : QSize(layer.width() * zoom, layer.height() * zoom);
 }
@@ -159,14 +170,6 @@ QSize ViewSize(const QImage& layer, int zoom) {
 QRect CursorBoxRect(int zoom, const CellBox& box) {
     const int s = 8 * zoom;
     return QRect(s * box.cell.x, s * box.cell.y, s * box.columns + 1, s * box.rows + 1);
-}
-
-void DrawGrid(QImage& image, QPoint origin, QSize viewSize, int zoom) {
-    GridOn(MakeCanvas(image, origin, viewSize, image.size()), viewSize, zoom);
-}
-
-void DrawCursorBox(QImage& image, QPoint origin, QSize viewSize, int zoom, const CellBox& box) {
-    CursorBoxOn(MakeCanvas(image, origin, viewSize, image.size()), zoom, box);
 }
 
 namespace {

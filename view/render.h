@@ -34,15 +34,10 @@ QImage ScaleByReplication(const QImage& source, int sourceTop, int scale, const 
 void ScaleByReplicationInto(QImage& target, const QImage& source, int sourceTop, int scale,
                             const QRect& area, bool opaque);
 
-// Grid lines and cursor box drawn onto `image`, which holds the view rectangle starting at
-// `origin`; lines are clipped to both that image and the view of size `viewSize`.
-void DrawGrid(QImage& image, QPoint origin, QSize viewSize, int zoom);
-// The cursor box is three outlines around its cells, the outer one reaching one pixel past
-// them to the right and below.
-void DrawCursorBox(QImage& image, QPoint origin, QSize viewSize, int zoom, const CellBox& box);
-
 // The size of the view at the given zoom, and the view rectangle a cursor box touches.
 QSize ViewSize(const QImage& layer, int zoom);
+// MapCanvas's size for the map at this zoom: 8 * zoom pixels a cell, within a widget's limits.
+QSize MapCanvasSize(const MapDocument& doc, int zoom);
 QRect CursorBoxRect(int zoom, const CellBox& box);
 
 // Draws cell (x, y)'s tile into LayerImage; cells outside the map are ignored. A tile with no

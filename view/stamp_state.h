@@ -49,20 +49,9 @@ struct StampCapture {
     bool oneCell() const { return anchor == corner; }
 };
 
-// What a stroke with a stamp has done so far: the cell the Pen last painted it at, and the
-// cells its fills reached (a cell marked with a number above `strokeStart` was reached in this
-// stroke, one marked `generation` by the fill running now).
-struct StampStroke {
-    Cell lastPen{-2, -2};
-    std::vector<uint32_t> marks;
-    uint32_t generation = 0;
-    uint32_t strokeStart = 0;
-};
-
 struct Stamping {
     Stamp stamp;
     StampCapture capture;
-    StampStroke stroke;
 
     // Back to the single selected tile.
     void drop() { stamp = Stamp{}; }

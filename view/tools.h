@@ -6,15 +6,18 @@
 #include <QPoint>
 
 // Turns an event of MapCanvas (position relative to the canvas, possibly outside it while a
-// button is held) into painting, picking and the position text.
+// button is held) into a cell and hands it to the chosen tool of the editor's ToolBox (press,
+// move, release) or to the right button's capture, and writes the position text.
 void HandleMapCanvasEvent(Editor& editor, CanvasEvent kind, QPoint position);
 
-// Ends a stroke; a Square stroke commits the rectangle last shown. What the stroke changed
+// Ends a stroke: the chosen tool ends it (a Square stroke commits the rectangle last shown),
+// the others forget theirs. What the stroke changed
 // becomes one step of the undo history.
 void EndStroke(Editor& editor);
 
-// Changes every cell joined to (x, y) by edge-sharing cells holding targetTile to newTile.
-// Keeps its pending cells in a work list, so any region size is safe.
+// The Fill's fill (view/fill_tool.cpp): changes every cell joined to (x, y) by edge-sharing
+// cells holding targetTile to newTile. Keeps its pending cells in a work list, so any region
+// size is safe.
 void FloodFill(Editor& editor, int32_t x, int32_t y, int32_t newTile, int32_t targetTile);
 
 // "town(3, 12)": the map's name and a cell.
