@@ -4,6 +4,7 @@
 #include "tests/view_fixture.h"
 #include "view/map_canvas.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -121,6 +122,25 @@ TEST_F(CanvasBufferTest, TheCanvasKeepsOneImageOfTheViewportAcrossPaints) {
     // At rest the image is let go; the next paint makes it again and shows the view.
     QTest::qWait(MapCanvas::kKeepBufferMs + 300);
     EXPECT_TRUE(canvas->renderBuffer().isNull()) << "the editor at rest keeps its render image";
+    // A first paint of one cell makes it at the viewport's size at once, in a mapping of its
+    // own, outside the heap.
+    canvas->update(
+        QRect(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value(), 24, 24));
+    QTest::qWait(3 * MainWindow::kFrameMs);
+    EXPECT_EQ(canvas->renderBuffer().size(), viewport);
+#if defined(Q_OS_LINUX)
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const auto start = quintptr(canvas->renderBuffer().constBits());
+    bool ownMapping = false;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        const QList<QByteArray> range = fields.value(0).split('-');
+        if (range.size() == 2 && range[0].toULongLong(nullptr, 16) == start)
+            ownMapping = fields.size() < 6 || !fields[5].startsWith('[');
+    }
+    EXPECT_TRUE(ownMapping) << "the render image's pixels begin a mapping of their own";
+#endif
     area->verticalScrollBar()->setValue(900);
     QTest::qWait(3 * MainWindow::kFrameMs);
     EXPECT_EQ(canvas->renderBuffer().size(), viewport);
