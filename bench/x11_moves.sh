@@ -16,7 +16,7 @@
 # and the proportional set size of /proc/PID/smaps_rollup). Moves are 2 ms apart, each to the next cell
 # of a path that goes back and forth over the visible cells. The window is made 1,050 x 800
 # (a map viewport of about 1,000 x 700). With SHOT=FILE the screen is saved after the moves,
-# with SMAPS=FILE the editor's memory map.
+# with SMAPS=FILE the editor's memory map, with PERF=FILE a profile of the moves (perf).
 set -euo pipefail
 editor=$(realpath "$1")
 mode=$2
@@ -89,10 +89,16 @@ held=1
 case "$mode" in hover | cell) held=0 ;; esac
 ((held)) && xdotool mousedown 1
 sleep 0.2
+if [ -n "${PERF:-}" ]; then # a profile of the editor during the moves
+  perf record -q -F 4999 -g -o "$PERF" -p "$pid" 2>/dev/null &
+  perfpid=$!
+  sleep 0.3
+fi
 before=$(ticks)
 xdotool "${commands[@]}"
 sleep 0.3
 after=$(ticks)
+[ -n "${PERF:-}" ] && kill -INT "$perfpid" && wait "$perfpid" || true
 ((held)) && xdotool mouseup 1
 if [ "$mode" = pen-scroll ]; then
   for button in 5 4; do
