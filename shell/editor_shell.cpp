@@ -84,7 +84,8 @@ bool EditorShell::StartUp() {
     // Active again, the window gets no enter event for a canvas the pointer rests on.
     connect(window_.get(), &MainWindow::windowActivated, this, [this] {
         ForgetPointer();
-        workspace_->canvases().enterUnderPointer();
+        if (workspace_)
+            workspace_->canvases().enterUnderPointer();
     });
     connect(&workspace_->canvases(), &CanvasHost::documentChanged, this,
             &EditorShell::OnDocumentChanged);

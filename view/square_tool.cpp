@@ -52,6 +52,7 @@ class SquareTool final : public Tool {
     void press(Editor& editor, Cell c) override { preview(editor, c); }
     void move(Editor& editor, Cell c) override { preview(editor, c); }
     void endStroke(Editor& editor) override;
+    // Cancelled, it keeps the rectangle shown: a squareAnchor left set goes on from it.
 
   private:
     void preview(Editor& editor, Cell c);

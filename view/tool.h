@@ -22,8 +22,8 @@ class Tool {
     virtual void release(Editor& editor) { endStroke(editor); }
     // The stroke ends, however it ends: what it shows becomes the map's.
     virtual void endStroke(Editor& editor) { (void)editor; }
-    // A stroke ended while another tool was chosen: this tool forgets its stroke's progress,
-    // and leaves the map and the editing state as they are.
+    // A stroke ended while another tool was chosen: this tool lets go of what its own stroke
+    // kept, and leaves the map and the editing state as they are.
     virtual void cancel(Editor& editor) { (void)editor; }
 };
 
