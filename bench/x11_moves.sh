@@ -16,7 +16,8 @@
 # and the proportional set size of /proc/PID/smaps_rollup). Moves are 2 ms apart, each to the next cell
 # of a path that goes back and forth over the visible cells. The window is made 1,050 x 800
 # (a map viewport of about 1,000 x 700). With SHOT=FILE the screen is saved after the moves,
-# with SMAPS=FILE the editor's memory map, with PERF=FILE a profile of the moves (perf).
+# with SMAPS=FILE the editor's memory map, SETTLE=SECONDS the wait before the memory is read
+# (1.5), with PERF=FILE a profile of the moves (perf).
 set -euo pipefail
 editor=$(realpath "$1")
 mode=$2
@@ -105,7 +106,7 @@ if [ "$mode" = pen-scroll ]; then
     for ((i = 0; i < 10; i++)); do xdotool click "$button" sleep 0.05; done
   done
 fi
-sleep 1.5
+sleep "${SETTLE:-1.5}" # the editor at rest lets its render image go after a second
 [ -n "${SHOT:-}" ] && import -window root "$SHOT"
 rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")
 anon=$(awk '/^RssAnon:/ {print $2}' "/proc/$pid/status")
