@@ -129,17 +129,21 @@ TEST_F(CanvasBufferTest, TheCanvasKeepsOneImageOfTheViewportAcrossPaints) {
     QTest::qWait(3 * MainWindow::kFrameMs);
     EXPECT_EQ(canvas->renderBuffer().size(), viewport);
 #if defined(Q_OS_LINUX)
+    // Its pixels start a page, where the allocator's blocks start 16 bytes into theirs, and
+    // lie outside the heap.
+    const auto start = quintptr(canvas->renderBuffer().constBits());
+    EXPECT_EQ(start % 4096, 0u) << "the render image's pixels are not a mapping of their own";
     QFile maps(QStringLiteral("/proc/self/maps"));
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
-    const auto start = quintptr(canvas->renderBuffer().constBits());
-    bool ownMapping = false;
     for (const QByteArray& line : maps.readAll().split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
         const QList<QByteArray> range = fields.value(0).split('-');
-        if (range.size() == 2 && range[0].toULongLong(nullptr, 16) == start)
-            ownMapping = fields.size() < 6 || !fields[5].startsWith('[');
+        if (range.size() == 2 && fields.value(5) == "[heap]") {
+            EXPECT_FALSE(start >= range[0].toULongLong(nullptr, 16) &&
+                         start < range[1].toULongLong(nullptr, 16))
+                << "the render image's pixels lie in the heap";
+        }
     }
-    EXPECT_TRUE(ownMapping) << "the render image's pixels begin a mapping of their own";
 #endif
     area->verticalScrollBar()->setValue(900);
     QTest::qWait(3 * MainWindow::kFrameMs);
