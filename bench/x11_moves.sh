@@ -91,7 +91,7 @@ case "$mode" in hover | cell) held=0 ;; esac
 ((held)) && xdotool mousedown 1
 sleep 0.2
 if [ -n "${PERF:-}" ]; then # a profile of the editor during the moves
-  perf record -q -F 4999 -g -o "$PERF" -p "$pid" 2>/dev/null &
+  perf record -q -F 4999 --call-graph "${PERF_CALLS:-fp}" -o "$PERF" -p "$pid" 2>/dev/null &
   perfpid=$!
   sleep 0.3
 fi
