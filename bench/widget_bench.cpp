@@ -146,6 +146,28 @@ BENCHMARK(BM_PointerMove_255x255_Zoom3)
     ->Args({0, MainWindow::kFrameMs})
     ->Unit(benchmark::kMicrosecond);
 
+// A hover move that stays inside one cell, back and forth between two of its points, as the
+// editor runs (paints at most once a frame): the toolkit's delivery and nothing else.
+void BM_HoverInsideOneCell_255x255_Zoom3(benchmark::State& state) {
+    BenchEditor bench(state);
+    if (!bench.ok())
+        return;
+    QWindow* handle = bench.shell().mainWindow()->windowHandle();
+    const QPoint centre = bench.path()[0];
+    const QPoint points[2] = {centre - QPoint(6, 0), centre + QPoint(6, 0)};
+    QTest::mouseMove(handle, centre);
+    QCoreApplication::processEvents();
+    int i = 0;
+    for (auto _ : state) {
+        QTest::mouseMove(handle, points[i]);
+        QCoreApplication::processEvents();
+        i ^= 1;
+    }
+    if (bench.shell().editor().state.mouseInside != 1)
+        state.SkipWithError("the pointer never entered the map");
+}
+BENCHMARK(BM_HoverInsideOneCell_255x255_Zoom3)->Unit(benchmark::kMicrosecond);
+
 // The position field's part of a move, alone: the text for a new cell handed to the status
 // bar, with the field's paint at every frame (events are handled every 64 moves).
 void BM_StatusPositionUpdate(benchmark::State& state) {

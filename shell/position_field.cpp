@@ -59,6 +59,7 @@ void PositionField::layOut() {
         lineHeight_ = line.ascent() + line.descent();
     }
     layout_->endLayout();
+    glyphs_ = layout_->glyphRuns();
     laidOut_ = true;
 }
 
@@ -104,12 +105,13 @@ void PositionField::paintEvent(QPaintEvent*) {
     // The window's background, lined up with the window as the window paints it.
     painter.setBrushOrigin(-mapTo(window(), QPoint(0, 0)));
     painter.fillRect(rect(), palette().brush(QPalette::Window));
-    const QTextLayout* layout = laidOutText();
-    if (!layout)
+    if (!laidOutText())
         return;
     // Centred in height, unrounded, as a label places its line; in the colours of the
     // window's state (disabled while a dialog runs over it, inactive behind another window).
     const QPalette& colours = palette();
     painter.setPen(QPen(colours.brush(QPalette::WindowText), 1));
-    layout->draw(&painter, QPointF(0, textTop()));
+    const QPointF origin(0, textTop());
+    for (const QGlyphRun& run : glyphs_)
+        painter.drawGlyphRun(origin, run);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QGlyphRun>
+#include <QList>
 #include <QString>
 #include <QTextLayout>
 #include <QWidget>
@@ -10,7 +12,8 @@
 // tabs expanded, the colours of the window's state), but a new text costs only a repaint of
 // the field's own rectangle, which the main window paints with the map at its next frame: it
 // never lays out anything again, and nothing is painted behind it. The text is laid out once
-// when it is first painted and kept for the paints that follow.
+// when it is first painted, and its glyph runs (the glyphs and their places) are kept for the
+// paints that follow, which only draw them.
 //
 // To assistive technology it is a label whose name and text are what it shows
 // (shell/position_field_accessible.h). A new text is announced with the paint that shows it,
@@ -41,7 +44,8 @@ class PositionField : public QWidget {
 
     QString text_;
     std::optional<QTextLayout> layout_;
-    bool laidOut_ = false;  // layout_ holds text_ in the present font
-    qreal lineHeight_ = 0;  // the laid-out line's ascent and descent
-    bool announce_ = false; // a new text for assistive technology, told at the next paint
+    QList<QGlyphRun> glyphs_; // the laid-out line's glyph runs, drawn at each paint
+    bool laidOut_ = false;    // layout_ holds text_ in the present font
+    qreal lineHeight_ = 0;    // the laid-out line's ascent and descent
+    bool announce_ = false;   // a new text for assistive technology, told at the next paint
 };

@@ -10,6 +10,7 @@
 #include "view/picker_canvas.h"
 #include "view/render.h"
 #include "view/view_texts.h"
+#include "view/tools.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -72,6 +73,8 @@ void Workspace::createStatusBar() {
     tileImage_->setFrameStyle(QFrame::NoFrame);
     position_ = new PositionField(box);
     position_->setObjectName(QStringLiteral("StatusField2"));
+    // A new field is empty: the next move on the map writes its text.
+    ForgetShownPosition(editor_);
     // The bar takes its own font when polished; the fields inherit it.
     bar->ensurePolished();
     tileImage_->setFixedSize(25, kFieldHeight);

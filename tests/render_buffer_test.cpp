@@ -4,6 +4,7 @@
 #include "tests/view_fixture.h"
 #include "view/map_canvas.h"
 
+#include <QFile>
 #include <QRandomGenerator>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -121,6 +122,29 @@ TEST_F(CanvasBufferTest, TheCanvasKeepsOneImageOfTheViewportAcrossPaints) {
     // At rest the image is let go; the next paint makes it again and shows the view.
     QTest::qWait(MapCanvas::kKeepBufferMs + 300);
     EXPECT_TRUE(canvas->renderBuffer().isNull()) << "the editor at rest keeps its render image";
+    // A first paint of one cell makes it at the viewport's size at once, in a mapping of its
+    // own, outside the heap.
+    canvas->update(
+        QRect(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value(), 24, 24));
+    QTest::qWait(3 * MainWindow::kFrameMs);
+    EXPECT_EQ(canvas->renderBuffer().size(), viewport);
+#if defined(Q_OS_LINUX)
+    // Its pixels start a page, where the allocator's blocks start 16 bytes into theirs, and
+    // lie outside the heap.
+    const auto start = quintptr(canvas->renderBuffer().constBits());
+    EXPECT_EQ(start % 4096, 0u) << "the render image's pixels are not a mapping of their own";
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        const QList<QByteArray> range = fields.value(0).split('-');
+        if (range.size() == 2 && fields.value(5) == "[heap]") {
+            EXPECT_FALSE(start >= range[0].toULongLong(nullptr, 16) &&
+                         start < range[1].toULongLong(nullptr, 16))
+                << "the render image's pixels lie in the heap";
+        }
+    }
+#endif
     area->verticalScrollBar()->setValue(900);
     QTest::qWait(3 * MainWindow::kFrameMs);
     EXPECT_EQ(canvas->renderBuffer().size(), viewport);

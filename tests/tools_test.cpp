@@ -231,3 +231,39 @@ TEST_F(ToolsTest, FillMatchesAPlainRegionSearch) {
             ASSERT_EQ(editor.layer.pixel(8 * c.x + 4, 8 * c.y + 4), TileColour(3));
     }
 }
+
+TEST_F(ToolsTest, AHoverMoveInsideTheShownCellWritesNoTextAndAsksNoRepaint) {
+    EXPECT_TRUE(HandleMapCanvasEvent(editor, CanvasEvent::Move, At(1, 1)));
+    EXPECT_EQ(host.position, "town(1, 1)");
+    const int writes = host.positionWrites;
+    host.updatedView = QRect();
+    for (const QPoint p : {QPoint(8, 8), QPoint(15, 15), QPoint(8, 15), QPoint(12, 9)})
+        EXPECT_FALSE(HandleMapCanvasEvent(editor, CanvasEvent::Move, p)) << p.x() << "," << p.y();
+    EXPECT_EQ(host.positionWrites, writes);
+    EXPECT_TRUE(host.updatedView.isEmpty());
+
+    EXPECT_TRUE(HandleMapCanvasEvent(editor, CanvasEvent::Move, At(2, 1)));
+    EXPECT_EQ(host.position, "town(2, 1)");
+
+    // The text is written again whenever the bar may show another: a new name, the pointer
+    // back inside after a command, a new status bar.
+    editor.doc.name = "city";
+    EXPECT_TRUE(HandleMapCanvasEvent(editor, CanvasEvent::Move, At(2, 1)));
+    EXPECT_EQ(host.position, "city(2, 1)");
+    editor.state.mouseInside = false;
+    Event(CanvasEvent::Move, At(2, 1));
+    editor.state.mouseInside = true;
+    host.position.clear();
+    Event(CanvasEvent::Enter, At(2, 1));
+    Event(CanvasEvent::Move, At(2, 1));
+    EXPECT_EQ(host.position, "city(2, 1)");
+    host.position.clear();
+    ForgetShownPosition(editor);
+    Event(CanvasEvent::Move, At(2, 1));
+    EXPECT_EQ(host.position, "city(2, 1)");
+
+    // A stroke's moves inside one cell still reach the tool.
+    Event(CanvasEvent::LeftDown, At(2, 1));
+    EXPECT_TRUE(HandleMapCanvasEvent(editor, CanvasEvent::Move, At(2, 1) + QPoint(1, 1)));
+    EXPECT_EQ(editor.doc.tiles.at(2, 1), 5);
+}

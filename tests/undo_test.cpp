@@ -78,7 +78,7 @@ TEST_F(UndoTest, RandomEditsUndosAndRedosMatchThePlainModels) {
             const bool redo = r >= 70;
             const std::optional<Cell> pointer =
                 random.bounded(3) ? std::optional<Cell>(anywhere()) : std::nullopt;
-            host.position.clear();
+            const QString shownBefore = host.position;
             const QPoint p = pointer ? At(*pointer) : QPoint(-100, 5);
             const bool acted = redo ? RedoEdit(editor, p) : UndoEdit(editor, p);
             ASSERT_EQ(acted, redo ? history.redo(model.tiles) : history.undo(model.tiles))
@@ -87,8 +87,9 @@ TEST_F(UndoTest, RandomEditsUndosAndRedosMatchThePlainModels) {
                 (redo ? redone : undone)++;
                 expected = model.tiles == saved ? DocumentState::Saved : DocumentState::Unsaved;
                 savedAgain += expected == DocumentState::Saved;
-                // The position text follows as for a pointer move.
-                EXPECT_EQ(host.position, pointer ? PositionText("town", *pointer) : QString());
+                // The position text follows as for a pointer move (written only when it
+                // changes; off the map it stays).
+                EXPECT_EQ(host.position, pointer ? PositionText("town", *pointer) : shownBefore);
             }
         } else if (r < 95) {
             // A save, as the shell notes it after the file was written.

@@ -48,14 +48,17 @@ void CanvasHost::enterUnderPointer() {
     QWidget* under = QApplication::widgetAt(QCursor::pos());
     if (!under || !under->isActiveWindow())
         return;
-    if (under == mapCanvas_.data() || under == pickerCanvas_.data())
+    if (under == mapCanvas_.data() || under == pickerCanvas_.data()) {
         editor_.state.mouseInside = true;
+        ForgetShownPosition(editor_);
+    }
 }
 
 void CanvasHost::mapCanvasEvent(CanvasEvent kind, QPoint position) {
     trackPointer(kind);
-    HandleMapCanvasEvent(editor_, kind, position);
-    emit documentChanged();
+    // A move inside the cell already shown changed nothing the shell follows.
+    if (HandleMapCanvasEvent(editor_, kind, position))
+        emit documentChanged();
 }
 
 void CanvasHost::pickerCanvasEvent(CanvasEvent kind, QPoint position) {

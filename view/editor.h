@@ -47,6 +47,10 @@ struct ShownView {
     bool cursorShown = false;
     CellBox cursorBox{Cell{-2, -2}};
     QRect pendingLayerRect; // LayerImage pixels changed since the last refresh
+    // The cell and map name of the last position text handed to the status bar; the cell is
+    // (-2, -2) once the pointer has left or the bar may show something else.
+    Cell positionCell{-2, -2};
+    QByteArray positionName;
 };
 
 // What PickerCanvas shows: nothing until the first DrawTilePicker after the workspace opened,

@@ -7,6 +7,43 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
+#include <utility>
+
+#if defined(Q_OS_UNIX)
+#include <sys/mman.h>
+#endif
+
+namespace {
+
+// An image whose pixels are a mapping of their own, outside the heap: when it goes, all of its
+// memory goes back to the system, whatever the allocator does with the blocks around it.
+QImage MappedImage(QSize size) {
+#if defined(Q_OS_UNIX) && defined(MAP_ANONYMOUS)
+    const qsizetype line = qsizetype(size.width()) * 4;
+    const size_t bytes = size_t(line) * size_t(size.height());
+    if (bytes > 0) {
+        void* pixels =
+            mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pixels != MAP_FAILED) {
+            // The mapping's start and length travel to the release, which the image calls
+            // when its last copy goes.
+            struct Mapping {
+                static void release(void* info) {
+                    auto* mapping = static_cast<std::pair<void*, size_t>*>(info);
+                    munmap(mapping->first, mapping->second);
+                    delete mapping;
+                }
+            };
+            auto* mapping = new std::pair<void*, size_t>(pixels, bytes);
+            return QImage(static_cast<uchar*>(pixels), size.width(), size.height(), line,
+                          QImage::Format_RGB32, &Mapping::release, mapping);
+        }
+    }
+#endif
+    return QImage(size, QImage::Format_RGB32);
+}
+
+} // namespace
 
 MapCanvas::MapCanvas(const Editor& editor, QWidget* parent)
     : CanvasWidget(parent), editor_(editor), release_(new QTimer(this)),
@@ -63,11 +100,15 @@ void MapCanvas::paintEvent(QPaintEvent* event) {
     for (const QRect& rect : event->region()) {
         const QSize need = rect.size();
         if (buffer_.width() < need.width() || buffer_.height() < need.height()) {
-            // Grown, never shrunk: the exposed parts lie within the viewport. The old one goes
-            // first, so that the two are never held at once.
-            const QSize size = need.expandedTo(buffer_.size());
+            // Made at the size of the part of the canvas its viewport shows, whatever part is
+            // painted first, so that one image serves every paint until the viewport grows;
+            // grown, never shrunk. The old one goes first, so that the two are never held at
+            // once.
+            const QWidget* viewport = parentWidget();
+            const QSize shown = viewport ? viewport->size().boundedTo(size()) : size();
+            const QSize made = need.expandedTo(buffer_.size()).expandedTo(shown);
             buffer_ = QImage();
-            buffer_ = QImage(size, QImage::Format_RGB32);
+            buffer_ = MappedImage(made);
         }
         const QRect drawn = RenderShownViewInto(buffer_, editor_, rect);
         if (drawn != rect)

@@ -10,9 +10,18 @@
 
 namespace {
 
+bool PositionShown(const Editor& editor, Cell cell) {
+    return editor.shown.positionCell == cell && editor.shown.positionName == editor.doc.name;
+}
+
+// The position text, written only when it changes.
 void ShowPosition(Editor& editor) {
-    if (editor.host)
-        editor.host->setStatusPosition(PositionText(editor.doc.name, editor.state.cursorCell));
+    const Cell cell = editor.state.cursorCell;
+    if (!editor.host || PositionShown(editor, cell))
+        return;
+    editor.host->setStatusPosition(PositionText(editor.doc.name, cell));
+    editor.shown.positionCell = cell;
+    editor.shown.positionName = editor.doc.name;
 }
 
 // `value` in decimal, written backwards from `end`; returns where it starts.
@@ -74,21 +83,35 @@ void EndStroke(Editor& editor) {
     FinishStroke(editor, false);
 }
 
-void HandleMapCanvasEvent(Editor& editor, CanvasEvent kind, QPoint position) {
+void ForgetShownPosition(Editor& editor) {
+    editor.shown.positionCell = kNoCursorCell;
+}
+
+bool HandleMapCanvasEvent(Editor& editor, CanvasEvent kind, QPoint position) {
     EditorState& s = editor.state;
     if (s.zoom < 1 || editor.docState == DocumentState::NoMap)
-        return;
+        return true;
     const int size = 8 * s.zoom;
-    s.cursorCell = Cell{position.x() / size, position.y() / size};
+    const Cell cell{position.x() / size, position.y() / size};
+    // The pointer wandering inside the cell it is known to be on: nothing to do. The capture
+    // of a right-button drag and the stroke's tools wait for a new cell as well.
+    if (kind == CanvasEvent::Move && s.mouseInside && !s.drawing && cell == s.cursorCell &&
+        PositionShown(editor, cell) && editor.doc.contains(cell.x, cell.y))
+        return false;
+    s.cursorCell = cell;
+    if (kind == CanvasEvent::Enter)
+        ForgetShownPosition(editor);
     if (!s.mouseInside || !editor.doc.contains(s.cursorCell.x, s.cursorCell.y)) {
+        // Outside, or no longer known to be inside: the next move inside writes its text.
+        ForgetShownPosition(editor);
         EndStroke(editor);
         RefreshView(editor);
-        return;
+        return true;
     }
     if (kind == CanvasEvent::LeftUp) {
         FinishStroke(editor, true);
         RefreshView(editor);
-        return;
+        return true;
     }
     Tool& capture = editor.tools.capture();
     if (kind == CanvasEvent::LeftDown || s.drawing) {
@@ -100,7 +123,7 @@ void HandleMapCanvasEvent(Editor& editor, CanvasEvent kind, QPoint position) {
         s.drawing = true;
         if (Tool* tool = editor.tools.find(s.currentTool))
             starting ? tool->press(editor, s.cursorCell) : tool->move(editor, s.cursorCell);
-        return;
+        return true;
     }
     switch (kind) {
     case CanvasEvent::RightUp:
@@ -117,6 +140,7 @@ void HandleMapCanvasEvent(Editor& editor, CanvasEvent kind, QPoint position) {
     default:
         break;
     }
+    return true;
 }
 
 // ---- undo and redo ------------------------------------------------------------------------

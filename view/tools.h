@@ -7,8 +7,13 @@
 
 // Turns an event of MapCanvas (position relative to the canvas, possibly outside it while a
 // button is held) into a cell and hands it to the chosen tool of the editor's ToolBox (press,
-// move, release) or to the right button's capture, and writes the position text.
-void HandleMapCanvasEvent(Editor& editor, CanvasEvent kind, QPoint position);
+// move, release) or to the right button's capture, and writes the position text. Returns false
+// for a hover move that stays inside the cell whose position the status bar shows: it changes
+// nothing, asks for no repaint and writes no text.
+bool HandleMapCanvasEvent(Editor& editor, CanvasEvent kind, QPoint position);
+// The status bar may no longer show the last position text (the pointer came back without a
+// move, a new bar): the next move on the map writes it again.
+void ForgetShownPosition(Editor& editor);
 
 // Ends a stroke: the chosen tool ends it (a Square stroke commits the rectangle last shown),
 // the others forget theirs. What the stroke changed
