@@ -9,6 +9,8 @@
 #include <vector>
 
 constexpr QRgb kGridGrey = 0xffc0c0c0;
+// The black of cells without a tile and of a new LayerImage, and of the cursor box.
+constexpr QRgb kCellBlack = 0xff000000;
 
 // The view of the map: LayerImage scaled by `zoom` through pixel replication, the grid on
 // the first pixel row and column of every cell but those of the first row and column, and
