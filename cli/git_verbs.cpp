@@ -147,6 +147,37 @@ QString CheckMerge(const QCommandLineParser& parser) {
     return CountUsage(parser, 3);
 }
 
+namespace {
+
+// Each conflict of the merge written to `out` as a line, then their count.
+void ReportConflicts(const MapMerge& merge, bool withBase, const MapDocument& base,
+                     const MapDocument& ours, const MapDocument& theirs, const QString& out,
+                     QString& err) {
+    if (merge.nameConflict)
+        err += (withBase ? kMergeNameConflict.arg(Name(base), Name(ours), Name(theirs))
+                         : kMergeNameConflictNoBase.arg(Name(ours), Name(theirs))) +
+               QLatin1Char('\n');
+    if (merge.sizeConflict)
+        err += (withBase ? kMergeSizeConflict.arg(base.width).arg(base.height)
+                         : kMergeSizeConflictNoBase)
+                   .arg(ours.width)
+                   .arg(ours.height)
+                   .arg(theirs.width)
+                   .arg(theirs.height) +
+               QLatin1Char('\n');
+    for (const CellConflict& c : merge.cells)
+        err += (withBase ? kMergeCellConflict.arg(c.y).arg(c.x).arg(Tile(c.base), Tile(c.ours),
+                                                                    Tile(c.theirs))
+                         : kMergeCellConflictNoBase.arg(c.y).arg(c.x).arg(Tile(c.ours),
+                                                                          Tile(c.theirs))) +
+               QLatin1Char('\n');
+    const qsizetype count = qsizetype(merge.cells.size()) + merge.nameConflict + merge.sizeConflict;
+    err += (count == 1 ? kMergeOneConflict.arg(out) : kMergeConflictCount.arg(count).arg(out)) +
+           QLatin1Char('\n');
+}
+
+} // namespace
+
 int RunMerge(const QCommandLineParser& parser, CliOutput& output) {
     const QStringList args = parser.positionalArguments();
     const QString out = parser.isSet(kOutputOption) ? parser.value(kOutputOption) : args[1];
@@ -174,27 +205,6 @@ int RunMerge(const QCommandLineParser& parser, CliOutput& output) {
     }
     if (merge.clean() || parser.isSet(kOursOption) || parser.isSet(kTheirsOption))
         return kSameOrClean;
-    QString& err = output.err;
-    if (merge.nameConflict)
-        err += (withBase ? kMergeNameConflict.arg(Name(base), Name(ours), Name(theirs))
-                         : kMergeNameConflictNoBase.arg(Name(ours), Name(theirs))) +
-               QLatin1Char('\n');
-    if (merge.sizeConflict)
-        err += (withBase ? kMergeSizeConflict.arg(base.width).arg(base.height)
-                         : kMergeSizeConflictNoBase)
-                   .arg(ours.width)
-                   .arg(ours.height)
-                   .arg(theirs.width)
-                   .arg(theirs.height) +
-               QLatin1Char('\n');
-    for (const CellConflict& c : merge.cells)
-        err += (withBase ? kMergeCellConflict.arg(c.y).arg(c.x).arg(Tile(c.base), Tile(c.ours),
-                                                                    Tile(c.theirs))
-                         : kMergeCellConflictNoBase.arg(c.y).arg(c.x).arg(Tile(c.ours),
-                                                                          Tile(c.theirs))) +
-               QLatin1Char('\n');
-    const qsizetype count = qsizetype(merge.cells.size()) + merge.nameConflict + merge.sizeConflict;
-    err += (count == 1 ? kMergeOneConflict.arg(out) : kMergeConflictCount.arg(count).arg(out)) +
-           QLatin1Char('\n');
+    ReportConflicts(merge, withBase, base, ours, theirs, out, output.err);
     return kDifferentOrConflicts;
 }

@@ -40,7 +40,8 @@ const Verb* FindVerb(const QString& name);
 // usage is checked.
 int RunCli(const QStringList& arguments, CliOutput& output);
 
-// What the verbs of the table share with those in files of their own (git_verbs.cpp).
+// What the verbs share with those of git_verbs.cpp and tileset_verbs.cpp (verb_options.cpp
+// holds them, and what the other verbs' rooms share).
 // The --tileset option and the tileset it names, or the editor's.
 const QCommandLineOption& TilesetCliOption();
 QString TilesetPathOf(const QCommandLineParser& parser);

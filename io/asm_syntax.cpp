@@ -119,8 +119,21 @@ QByteArray AsmLabelKey(AsmSyntax syntax, const QByteArray& label) {
     return key;
 }
 
-QByteArray AsmDataText(AsmSyntax syntax, const QByteArray& label, QByteArrayView bytes,
-                       qsizetype perLine, qsizetype firstLine) {
+namespace {
+
+// What stands above the data lines: the label and, in C, the array's opening.
+QByteArray DataHead(AsmSyntax syntax, const QByteArray& label, const QByteArray& lineEnd) {
+    if (syntax == AsmSyntax::Sdas)
+        return "\t.globl " + label + lineEnd + label + "::" + lineEnd;
+    if (syntax == AsmSyntax::C)
+        return "const unsigned char " + label + "[] = {" + lineEnd;
+    return label + ':' + lineEnd;
+}
+
+// Writes the data lines of `bytes` from `p`, which has room for them, `firstLine` bytes on
+// the first when it is above 0, `perLine` on each other; returns the end of what it wrote.
+char* PutDataLines(char* p, AsmSyntax syntax, QByteArrayView bytes, qsizetype perLine,
+                   qsizetype firstLine) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     const SyntaxForm& form = Form(syntax);
     const QByteArrayView end(form.lineEnd);
@@ -128,24 +141,6 @@ QByteArray AsmDataText(AsmSyntax syntax, const QByteArray& label, QByteArrayView
     const QByteArrayView prefix(form.hexPrefix);
     const QByteArrayView separator(form.separator);
     const bool c = syntax == AsmSyntax::C;
-    perLine = std::max<qsizetype>(perLine, 1);
-
-    const QByteArray lineEnd = form.lineEnd;
-    QByteArray text;
-    if (syntax == AsmSyntax::Sdas)
-        text += "\t.globl " + label + lineEnd + label + "::" + lineEnd;
-    else if (c)
-        text += "const unsigned char " + label + "[] = {" + lineEnd;
-    else
-        text += label + ':' + lineEnd;
-
-    // The items are written straight into a buffer of the largest size they can take: this
-    // runs for every cell of a map.
-    const qsizetype lines = bytes.size() / perLine + 2;
-    const qsizetype head = text.size();
-    text.resize(head + bytes.size() * (separator.size() + prefix.size() + 2) +
-                lines * (lineStart.size() + 1 + end.size()) + 2 + end.size());
-    char* p = text.data() + head;
     const auto put = [&p](QByteArrayView part) {
         std::memcpy(p, part.data(), size_t(part.size()));
         p += part.size();
@@ -172,6 +167,28 @@ QByteArray AsmDataText(AsmSyntax syntax, const QByteArray& label, QByteArrayView
         put("};");
         put(end);
     }
+    return p;
+}
+
+} // namespace
+
+QByteArray AsmDataText(AsmSyntax syntax, const QByteArray& label, QByteArrayView bytes,
+                       qsizetype perLine, qsizetype firstLine) {
+    const SyntaxForm& form = Form(syntax);
+    const QByteArrayView end(form.lineEnd);
+    const QByteArrayView lineStart(form.dataLine);
+    const QByteArrayView prefix(form.hexPrefix);
+    const QByteArrayView separator(form.separator);
+    perLine = std::max<qsizetype>(perLine, 1);
+
+    QByteArray text = DataHead(syntax, label, form.lineEnd);
+    // The items are written straight into a buffer of the largest size they can take: this
+    // runs for every cell of a map.
+    const qsizetype lines = bytes.size() / perLine + 2;
+    const qsizetype head = text.size();
+    text.resize(head + bytes.size() * (separator.size() + prefix.size() + 2) +
+                lines * (lineStart.size() + 1 + end.size()) + 2 + end.size());
+    const char* p = PutDataLines(text.data() + head, syntax, bytes, perLine, firstLine);
     text.resize(p - text.constData());
     return text;
 }

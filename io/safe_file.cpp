@@ -2,21 +2,15 @@
 
 #include "io/error.h"
 #include "io/file_name.h"
+#include "io/temporary_file.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QRandomGenerator>
-#include <atomic>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
-#include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 
 QString WithExtension(const QString& path, const QString& extension) {
     return path.contains(extension, Qt::CaseSensitive) ? path : path + extension;
@@ -32,33 +26,6 @@ namespace {
 
 // Symbolic links followed before a name counts as looping, as the system does.
 constexpr int kMaxLinks = 40;
-
-// The temporary file's name: this prefix and random letters, short enough to fit beside a
-// target of any name the system allows.
-constexpr char kTemporaryPrefix[] = ".brindle-";
-constexpr int kTemporaryRandomChars = 8;
-
-// Closes a descriptor when it goes away, unless released.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-    void reset(int fd) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-
-  private:
-    int fd_;
-};
 
 // The reason of a failed write: the device's own, or the system's when the device has none
 // (a short write to a full disk or past the file size limit leaves only errno).
@@ -99,150 +66,6 @@ void SplitPath(const QByteArray& path, QByteArray& folder, QByteArray& base) {
     const qsizetype slash = path.lastIndexOf('/');
     folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
     base = path.mid(slash + 1);
-}
-
-std::atomic<bool> g_forceNamed{false};
-
-bool SameFile(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// A name this writer gives its temporary files: the prefix and random letters.
-QByteArray TemporaryName() {
-    static constexpr char kLetters[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    QByteArray name = kTemporaryPrefix;
-    for (int i = 0; i < kTemporaryRandomChars; ++i)
-        name += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
-    return name;
-}
-
-// Whether `name` has the form TemporaryName gives.
-bool IsTemporaryName(const char* name) {
-    const size_t prefix = sizeof kTemporaryPrefix - 1;
-    if (std::strncmp(name, kTemporaryPrefix, prefix) != 0 ||
-        std::strlen(name) != prefix + kTemporaryRandomChars)
-        return false;
-    for (const char* c = name + prefix; *c; ++c)
-        if (!((*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9')))
-            return false;
-    return true;
-}
-
-// Makes a new, empty, named temporary file in the folder and takes its lock, which tells
-// other writers that it is at work; -1 with errno when none can be made. A file whose lock
-// was taken away before this writer got it (a sweep that found it unlocked and removed it) is
-// given up for another name.
-int CreateNamedTemporary(int folder, mode_t mode, QByteArray& name) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = TemporaryName();
-        Descriptor fd(::openat(folder, name.constData(),
-                               O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode));
-        if (fd.get() < 0) {
-            if (errno == EEXIST)
-                continue;
-            return -1;
-        }
-        struct stat mine {
-        }, named{};
-        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(fd.get(), &mine) == 0 &&
-            ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            SameFile(mine, named))
-            return fd.release();
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-// Opens an unnamed file in the folder (O_TMPFILE), locked: a write killed before it is linked
-// leaves nothing behind. -1 with errno when the folder's file system has none.
-int CreateUnnamedTemporary(int folder, mode_t mode) {
-    if (g_forceNamed.load(std::memory_order_relaxed)) {
-        errno = EOPNOTSUPP;
-        return -1;
-    }
-    Descriptor fd(::openat(folder, ".", O_TMPFILE | O_WRONLY | O_NOCTTY | O_CLOEXEC, mode));
-    if (fd.get() < 0 || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
-        return -1;
-    // It is linked through /proc in the end, unless the process may link by the descriptor
-    // itself: without /proc the named file is used from the start.
-    char proc[40];
-    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd.get());
-    if (::access(proc, F_OK) != 0) {
-        errno = EOPNOTSUPP;
-        return -1;
-    }
-    return fd.release();
-}
-
-// Whether an unnamed file could not be made only because the system or its file system has
-// none (the named one is used then), rather than for a reason the named one would meet too.
-bool UnnamedUnsupported(int error) {
-    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL || error == ENOENT ||
-           error == ENOSYS || error == EWOULDBLOCK;
-}
-
-// Gives the unnamed file `fd` the name `name` in the folder: by the descriptor itself where
-// the system lets this process, else through its entry in /proc.
-bool LinkUnnamed(int fd, int folder, const QByteArray& name) {
-    if (::linkat(fd, "", folder, name.constData(), AT_EMPTY_PATH) == 0)
-        return true;
-    if (errno == EEXIST)
-        return false;
-    char proc[40];
-    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
-    return ::linkat(AT_FDCWD, proc, folder, name.constData(), AT_SYMLINK_FOLLOW) == 0;
-}
-
-// Links the unnamed file under a new temporary name of the folder; false with errno.
-bool LinkUnderTemporaryName(int fd, int folder, QByteArray& name) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        name = TemporaryName();
-        if (LinkUnnamed(fd, folder, name))
-            return true;
-        if (errno != EEXIST)
-            return false;
-    }
-    errno = EEXIST;
-    return false;
-}
-
-// Removes the temporary files that writers killed before their rename left in the folder:
-// those of this user, of the temporary name's exact form, regular files, whose lock nobody
-// holds (every writer holds its file's lock from its making to its rename, and the system lets
-// go of it when the writer ends, however it ends). `keep` is never touched.
-void RemoveStaleTemporaries(int folder, const QByteArray& keep) {
-    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listing < 0)
-        return;
-    DIR* dir = ::fdopendir(listing);
-    if (!dir) {
-        ::close(listing);
-        return;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        const char* name = entry->d_name;
-        if (!IsTemporaryName(name) || keep == name)
-            continue;
-        // Opened for reading, or for writing where its bits allow only that; never followed.
-        constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-        int handle = ::openat(folder, name, O_RDONLY | kFlags);
-        if (handle < 0 && errno == EACCES)
-            handle = ::openat(folder, name, O_WRONLY | kFlags);
-        Descriptor file(handle);
-        struct stat st {
-        }, named{};
-        if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
-            st.st_uid != ::geteuid())
-            continue;
-        // Held: its writer is at work. Taken: the writer is gone, and the name must still be
-        // the file that was locked.
-        if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
-            continue;
-        if (::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(st, named))
-            ::unlinkat(folder, name, 0);
-    }
-    ::closedir(dir);
 }
 
 // Writes all of `bytes` to the descriptor; false with errno when the system takes less.
@@ -287,6 +110,111 @@ bool WriteInPlace(const QByteArray& target, const std::function<bool(QIODevice&)
     return true;
 }
 
+// Refuses a name that must not be replaced. Renaming over a folder fails anyway; renaming over
+// a read-only file would succeed, yet such a file must not be replaced. A file without any
+// write permission bit is read-only for root too. A FIFO or a device is not a file to replace:
+// the rename would put a regular file in place of the node.
+bool CheckReplaceable(const QByteArray& name, bool exists, const struct stat& old, QString* error) {
+    if (exists && S_ISDIR(old.st_mode))
+        return Fail(error, kIsAFolderReason);
+    if (exists && !S_ISREG(old.st_mode))
+        return Fail(error, kNotARegularFileReason);
+    if (exists && ((old.st_mode & 0222) == 0 || ::access(name.constData(), W_OK) != 0))
+        return Fail(error, kPermissionDeniedReason);
+    return true;
+}
+
+// The file a write to `name` replaces (FinalTarget), its last component `base` and its folder,
+// opened.
+bool OpenTargetFolder(const QByteArray& name, QByteArray& target, QByteArray& base,
+                      Descriptor& folder, QString* error) {
+    QByteArray folderName;
+    int linkError = 0;
+    if (!FinalTarget(name, target, linkError))
+        return Fail(error, qt_error_string(linkError));
+    SplitPath(target, folderName, base);
+    if (base.isEmpty())
+        return Fail(error, kIsAFolderReason);
+    folder.reset(::open(folderName.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() < 0)
+        return Fail(error, qt_error_string(errno));
+    return true;
+}
+
+// The temporary file in the folder: unnamed where the file system allows, else named
+// (`temporary` then holds its name); -1 with errno when neither can be made.
+int CreateTemporary(int folder, mode_t mode, QByteArray& temporary) {
+    const int fd = CreateUnnamedTemporary(folder, mode);
+    if (fd < 0 && UnnamedUnsupported(errno))
+        return CreateNamedTemporary(folder, mode, temporary);
+    return fd;
+}
+
+// The replacement keeps the old file's owner, group and permission bits, as far as this
+// process may give them (the owner only as root). The owner goes first: a change of owner
+// may clear the set-user-ID and set-group-ID bits.
+void KeepOwnerAndMode(int fd, const struct stat& old) {
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+        (void)::fchown(fd, uid_t(-1), old.st_gid);
+    (void)::fchmod(fd, old.st_mode & 07777);
+}
+
+// Writes the temporary file `fd` through `write` and puts it on the disk, before it takes the
+// target's place, so that a crash leaves the old file or the whole new one. `held`, a second
+// descriptor, keeps the lock (and the unnamed file) after `fd`'s close, whose failure (a
+// network file system's late write error) must be seen before the rename. False with the
+// reason.
+bool WriteTemporary(Descriptor& fd, Descriptor& held, const std::function<bool(QIODevice&)>& write,
+                    QString& reason) {
+    {
+        QFile file;
+        if (!file.open(fd.get(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+            reason = file.errorString();
+            return false;
+        }
+        // Flush before committing: a failure to write out the buffer must not be renamed over
+        // the target as a cut-short file.
+        errno = 0;
+        if (!write(file) || !file.flush()) {
+            reason = WriteFailureReason(file, errno);
+            return false;
+        }
+    }
+    held.reset(::dup(fd.get()));
+    if (held.get() < 0 || ::fdatasync(fd.get()) != 0 || ::close(fd.release()) != 0) {
+        reason = qt_error_string(errno);
+        return false;
+    }
+    return true;
+}
+
+// Gives the whole file `held` the target's name `base`. A new unnamed file takes its name at
+// once; a name that appeared meanwhile is replaced, as the rename would. Otherwise the file
+// (named first, when unnamed) is renamed over the target. False with the reason; `temporary`
+// then names the file left to remove, or is empty.
+bool PutInPlace(int held, int folder, bool exists, const QByteArray& base, QByteArray& temporary,
+                QString& reason) {
+    if (temporary.isEmpty()) {
+        if (!exists && LinkUnnamed(held, folder, base))
+            return true;
+        if (errno != EEXIST && !exists) {
+            reason = qt_error_string(errno);
+            return false;
+        }
+        if (!LinkUnderTemporaryName(held, folder, temporary)) {
+            const int linkError = errno;
+            temporary.clear();
+            reason = qt_error_string(linkError);
+            return false;
+        }
+    }
+    if (::renameat(folder, temporary.constData(), folder, base.constData()) != 0) {
+        reason = qt_error_string(errno);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool WriteFileSafely(const QString& path, const std::function<bool(QIODevice&)>& write,
@@ -296,28 +224,12 @@ bool WriteFileSafely(const QString& path, const std::function<bool(QIODevice&)>&
     const QByteArray name = EncodeFileName(path);
     struct stat old {};
     const bool exists = ::stat(name.constData(), &old) == 0;
-    // Renaming over a folder fails anyway; renaming over a read-only file would succeed,
-    // yet such a file must not be replaced. A file without any write permission bit is
-    // read-only for root too.
-    if (exists && S_ISDIR(old.st_mode))
-        return Fail(error, kIsAFolderReason);
-    // A FIFO or a device is not a file to replace: the rename would put a regular file in
-    // place of the node.
-    if (exists && !S_ISREG(old.st_mode))
-        return Fail(error, kNotARegularFileReason);
-    if (exists && ((old.st_mode & 0222) == 0 || ::access(name.constData(), W_OK) != 0))
-        return Fail(error, kPermissionDeniedReason);
-
-    QByteArray target, folderName, base;
-    int linkError = 0;
-    if (!FinalTarget(name, target, linkError))
-        return Fail(error, qt_error_string(linkError));
-    SplitPath(target, folderName, base);
-    if (base.isEmpty())
-        return Fail(error, kIsAFolderReason);
-    Descriptor folder(::open(folderName.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() < 0)
-        return Fail(error, qt_error_string(errno));
+    if (!CheckReplaceable(name, exists, old, error))
+        return false;
+    QByteArray target, base;
+    Descriptor folder;
+    if (!OpenTargetFolder(name, target, base, folder, error))
+        return false;
 
     // What killed writers left here goes first.
     RemoveStaleTemporaries(folder.get(), base);
@@ -329,9 +241,7 @@ bool WriteFileSafely(const QString& path, const std::function<bool(QIODevice&)>&
     // knows it stale once its writer is gone.
     const mode_t mode = exists ? 0600 : 0666;
     QByteArray temporary; // the temporary file's name; empty while it has none
-    Descriptor fd(CreateUnnamedTemporary(folder.get(), mode));
-    if (fd.get() < 0 && UnnamedUnsupported(errno))
-        fd.reset(CreateNamedTemporary(folder.get(), mode, temporary));
+    Descriptor fd(CreateTemporary(folder.get(), mode, temporary));
     if (fd.get() < 0) {
         const int createError = errno;
         // Only a folder the user may not write to leaves the in-place rewrite; a full file
@@ -341,54 +251,14 @@ bool WriteFileSafely(const QString& path, const std::function<bool(QIODevice&)>&
             return WriteInPlace(target, write, error);
         return Fail(error, qt_error_string(createError));
     }
-    const auto abandon = [&](const QString& reason) {
-        if (!temporary.isEmpty())
-            ::unlinkat(folder.get(), temporary.constData(), 0);
-        return Fail(error, reason);
-    };
-    // The replacement keeps the old file's owner, group and permission bits, as far as this
-    // process may give them (the owner only as root). The owner goes first: a change of owner
-    // may clear the set-user-ID and set-group-ID bits.
-    if (exists) {
-        if (::fchown(fd.get(), old.st_uid, old.st_gid) != 0)
-            (void)::fchown(fd.get(), uid_t(-1), old.st_gid);
-        (void)::fchmod(fd.get(), old.st_mode & 07777);
-    }
-    {
-        QFile file;
-        if (!file.open(fd.get(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
-            return abandon(file.errorString());
-        // Flush before committing: a failure to write out the buffer must not be renamed over
-        // the target as a cut-short file.
-        errno = 0;
-        if (!write(file) || !file.flush())
-            return abandon(WriteFailureReason(file, errno));
-    }
-    // On the disk before it takes the target's place, so that a crash leaves the old file or
-    // the whole new one. A second descriptor keeps the lock (and the unnamed file) after the
-    // first one's close, whose failure (a network file system's late write error) must be
-    // seen before the rename.
-    Descriptor held(::dup(fd.get()));
-    if (held.get() < 0 || ::fdatasync(fd.get()) != 0 || ::close(fd.release()) != 0)
-        return abandon(qt_error_string(errno));
-    if (temporary.isEmpty()) {
-        // A new file takes its name at once; a name that appeared meanwhile is replaced, as
-        // the rename below would.
-        if (!exists && LinkUnnamed(held.get(), folder.get(), base))
-            return true;
-        if (errno != EEXIST && !exists)
-            return Fail(error, qt_error_string(errno));
-        if (!LinkUnderTemporaryName(held.get(), folder.get(), temporary)) {
-            const int linkError = errno;
-            temporary.clear();
-            return Fail(error, qt_error_string(linkError));
-        }
-    }
-    if (::renameat(folder.get(), temporary.constData(), folder.get(), base.constData()) != 0)
-        return abandon(qt_error_string(errno));
-    return true;
-}
-
-void ForceNamedTemporaryFiles(bool force) {
-    g_forceNamed.store(force, std::memory_order_relaxed);
+    if (exists)
+        KeepOwnerAndMode(fd.get(), old);
+    Descriptor held;
+    QString reason;
+    if (WriteTemporary(fd, held, write, reason) &&
+        PutInPlace(held.get(), folder.get(), exists, base, temporary, reason))
+        return true;
+    if (!temporary.isEmpty())
+        ::unlinkat(folder.get(), temporary.constData(), 0);
+    return Fail(error, reason);
 }

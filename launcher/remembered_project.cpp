@@ -20,6 +20,46 @@ int HexValue(char c) {
     return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
 }
 
+// The character code of the escape whose letter stands at `text[i]`, after its backslash:
+// \xH to \xHHHH, \0 and octal digits, \n and the like, and any other character for itself.
+// `i` ends at the escape's last character.
+int EscapeCode(const QByteArray& text, qsizetype& i) {
+    const char e = text[i];
+    switch (e) {
+    case 'a':
+        return '\a';
+    case 'b':
+        return '\b';
+    case 'f':
+        return '\f';
+    case 'n':
+        return '\n';
+    case 'r':
+        return '\r';
+    case 't':
+        return '\t';
+    case 'v':
+        return '\v';
+    case 'x': {
+        int code = 0;
+        int digits = 0;
+        while (digits < 4 && i + 1 < text.size() && IsHexDigit(text[i + 1])) {
+            code = code * 16 + HexValue(text[++i]);
+            ++digits;
+        }
+        return code;
+    }
+    default:
+        if (e >= '0' && e <= '7') {
+            int code = e - '0';
+            while (i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '7' && code < 0x100)
+                code = code * 8 + (text[++i] - '0');
+            return code;
+        }
+        return uchar(e); // \\ \" \' \? \; \, \= and any other stand for themselves
+    }
+}
+
 // A value as Qt's settings class writes it: in double quotes or not, with its backslash
 // escapes (\xH to \xHHHH, \0 and octal digits, \n and the like). Unquoted, a ';' begins a
 // comment and the blanks after the value are not part of it. Characters come back as the
@@ -47,49 +87,7 @@ QByteArray UnescapeValue(const QByteArray& text, bool* ok) {
         }
         if (++i >= text.size())
             break;
-        const char e = text[i];
-        int code = -1;
-        switch (e) {
-        case 'a':
-            code = '\a';
-            break;
-        case 'b':
-            code = '\b';
-            break;
-        case 'f':
-            code = '\f';
-            break;
-        case 'n':
-            code = '\n';
-            break;
-        case 'r':
-            code = '\r';
-            break;
-        case 't':
-            code = '\t';
-            break;
-        case 'v':
-            code = '\v';
-            break;
-        case 'x': {
-            code = 0;
-            int digits = 0;
-            while (digits < 4 && i + 1 < text.size() && IsHexDigit(text[i + 1])) {
-                code = code * 16 + HexValue(text[++i]);
-                ++digits;
-            }
-            break;
-        }
-        default:
-            if (e >= '0' && e <= '7') {
-                code = e - '0';
-                while (i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '7' &&
-                       code < 0x100)
-                    code = code * 8 + (text[++i] - '0');
-            } else {
-                code = uchar(e); // \\ \" \' \? \; \, \= and any other stand for themselves
-            }
-        }
+        const int code = EscapeCode(text, i);
         if (code > 0xFF) {
             *ok = false;
             return QByteArray();

@@ -42,7 +42,27 @@ MapDialog::MapDialog(QWidget* parent, const QString& title, const MapDialogValue
     name_->setValidator(new Latin1Validator(name_));
     name_->setText(QString::fromLatin1(initial.name));
 
-    // The size boxes are only 40 pixels wide.
+    addSizeBoxes(initial);
+
+    ok_ = new QPushButton(QStringLiteral("Ok"), this);
+    ok_->setGeometry(1, 80, 100, 24);
+    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_->setGeometry(102, 80, 100, 24);
+    ok_->setAutoDefault(false);
+    cancel_->setAutoDefault(false);
+
+    connect(name_, &QLineEdit::textChanged, this, [this] { updateOk(); });
+    connect(ok_, &QPushButton::clicked, this, [this] {
+        if (onOk)
+            onOk(values());
+        done(QDialog::Accepted);
+    });
+    connect(cancel_, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+    updateOk();
+}
+
+// The Dimensions frame with the width and height boxes, which are only 40 pixels wide.
+void MapDialog::addSizeBoxes(const MapDialogValues& initial) {
     auto* spinStyle = new ArrowStripStyle();
     spinStyle->setParent(this);
     sizeFrame_ = new CaptionFrame(QStringLiteral("Dimensions :"), this);
@@ -61,22 +81,6 @@ MapDialog::MapDialog(QWidget* parent, const QString& title, const MapDialogValue
     height_->setStyle(spinStyle);
     height_->setRange(kMinMapHeight, kMaxMapHeight);
     height_->setValue(initial.height);
-
-    ok_ = new QPushButton(QStringLiteral("Ok"), this);
-    ok_->setGeometry(1, 80, 100, 24);
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel_->setGeometry(102, 80, 100, 24);
-    ok_->setAutoDefault(false);
-    cancel_->setAutoDefault(false);
-
-    connect(name_, &QLineEdit::textChanged, this, [this] { updateOk(); });
-    connect(ok_, &QPushButton::clicked, this, [this] {
-        if (onOk)
-            onOk(values());
-        done(QDialog::Accepted);
-    });
-    connect(cancel_, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
-    updateOk();
 }
 
 MapDialogValues MapDialog::values() const {

@@ -45,6 +45,7 @@ class MapDialog : public QDialog {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    void addSizeBoxes(const MapDialogValues& initial);
     void updateOk();
 
     CaptionFrame* nameFrame_;

@@ -19,11 +19,6 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-// Group names and keys match without regard to ASCII letter case.
-char FoldChar(char c) {
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
 // A copy that owns its bytes, for texts that leave the document.
 QByteArray Owned(QByteArrayView bytes) {
     return QByteArray(bytes.data(), bytes.size());
@@ -38,11 +33,6 @@ QByteArrayView TrimBlanks(QByteArrayView s) {
     return s.sliced(begin, end - begin);
 }
 
-// A view of bytes that stay where they are: read lines refer into the document's contents.
-QByteArray View(const char* data, qsizetype size) {
-    return QByteArray::fromRawData(data, size);
-}
-
 // Texts cross this layer as Latin-1; a UTF-8 file holds them as UTF-8. Bytes that are not
 // valid UTF-8, and characters beyond Latin-1, come back as "?".
 QByteArray ToStored(const IniDocument& doc, const QByteArray& latin1) {
@@ -51,40 +41,6 @@ QByteArray ToStored(const IniDocument& doc, const QByteArray& latin1) {
 
 QByteArray FromStored(const IniDocument& doc, const QByteArray& stored) {
     return doc.utf8 ? QString::fromUtf8(stored).toLatin1() : stored;
-}
-
-void ClassifyLine(const char* s, qsizetype length, std::vector<IniLine>& lines) {
-    qsizetype b = 0;
-    while (b < length && IsBlank(s[b]))
-        ++b;
-    if (b == length)
-        return; // only blanks and tabs
-    if (s[b] == ';') {
-        qsizetype t = b + 1;
-        if (t < length && s[t] == ' ')
-            ++t;
-        lines.push_back({IniLineKind::Comment, View(s + t, length - t), {}});
-        return;
-    }
-    if (s[b] == '[') {
-        const char* name = s + b + 1;
-        const qsizetype rest = length - b - 1;
-        const auto* close = static_cast<const char*>(std::memchr(name, ']', size_t(rest)));
-        lines.push_back({IniLineKind::Group, View(name, close ? close - name : rest), {}});
-        return;
-    }
-    const auto* eq = static_cast<const char*>(std::memchr(s + b, '=', size_t(length - b)));
-    qsizetype keyEnd = eq ? eq - s : length;
-    while (keyEnd > b && IsBlank(s[keyEnd - 1]))
-        --keyEnd;
-    IniLine entry{IniLineKind::Entry, View(s + b, keyEnd - b), {}};
-    if (eq) {
-        qsizetype v = eq - s + 1;
-        while (v < length && IsBlank(s[v]))
-            ++v;
-        entry.value = View(s + v, length - v);
-    }
-    lines.push_back(std::move(entry));
 }
 
 void EnsureGroupIndex(IniDocument& doc) {
@@ -173,132 +129,6 @@ int FindForReading(IniDocument& doc, const QByteArray& key) {
 }
 
 } // namespace
-
-namespace {
-
-uint32_t FoldedHash(QByteArrayView key) {
-    // FNV-1a over the folded bytes, its halves mixed for the low bits that pick a slot.
-    uint64_t h = 14695981039346656037ull;
-    for (char c : key) {
-        h ^= static_cast<unsigned char>(FoldChar(c));
-        h *= 1099511628211ull;
-    }
-    return uint32_t(h ^ (h >> 29) ^ (h >> 47));
-}
-
-bool FoldedEqual(QByteArrayView a, QByteArrayView b) {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (FoldChar(a[i]) != FoldChar(b[i]))
-            return false;
-    return true;
-}
-
-} // namespace
-
-void IniKeyIndex::build(const std::vector<IniLine>& lines, int begin, int end, IniLineKind kind) {
-    size_t count = 0;
-    for (int i = begin; i < end; ++i)
-        count += lines[size_t(i)].kind == kind;
-    // At most three quarters full: short probes, and half the memory of a half-full table,
-    // which counts once the lines of a large file no longer fit in the caches.
-    size_t capacity = 8;
-    while (capacity < count + count / 3 + 1)
-        capacity *= 2;
-    slots_.assign(capacity, Slot{0, -1});
-    first_.assign(size_t(std::max(0, end - begin)), 0);
-    begin_ = begin;
-    end_ = end;
-    kind_ = kind;
-    hint_ = -1;
-    const size_t mask = capacity - 1;
-    for (int i = begin; i < end; ++i) {
-        const IniLine& line = lines[size_t(i)];
-        if (line.kind != kind)
-            continue;
-        const uint32_t hash = FoldedHash(line.text);
-        size_t at = hash & mask;
-        bool duplicate = false;
-        for (; slots_[at].line >= 0; at = (at + 1) & mask) {
-            const Slot& slot = slots_[at];
-            if (slot.hash == hash && FoldedEqual(lines[size_t(slot.line)].text, line.text)) {
-                duplicate = true; // the first of equal keys wins
-                break;
-            }
-        }
-        if (!duplicate) {
-            slots_[at] = Slot{hash, int32_t(i)};
-            first_[size_t(i - begin_)] = 1;
-        }
-    }
-}
-
-int IniKeyIndex::find(const std::vector<IniLine>& lines, QByteArrayView key) {
-    if (slots_.empty())
-        return -1;
-    // The lines just after the last find, when they are the first of their text.
-    const int from = std::max(hint_ + 1, begin_);
-    for (int i = from; i < std::min(from + 2, end_); ++i) {
-        const IniLine& line = lines[size_t(i)];
-        if (line.kind == kind_ && first_[size_t(i - begin_)] && FoldedEqual(line.text, key)) {
-            hint_ = i;
-            return i;
-        }
-    }
-    const size_t mask = slots_.size() - 1;
-    const uint32_t hash = FoldedHash(key);
-    for (size_t at = hash & mask; slots_[at].line >= 0; at = (at + 1) & mask) {
-        const Slot& slot = slots_[at];
-        if (slot.hash == hash && FoldedEqual(lines[size_t(slot.line)].text, key)) {
-            hint_ = std::max(hint_, int(slot.line));
-            return slot.line;
-        }
-    }
-    return -1;
-}
-
-std::vector<IniLine> IniParse(const QByteArray& contents) {
-    std::vector<IniLine> lines;
-    // Room for every line of a file with one kind of line end.
-    const auto breaks = [&contents](char c) {
-        return std::count(contents.cbegin(), contents.cend(), c);
-    };
-    lines.reserve(size_t(std::max(breaks('\n'), breaks('\r')) + 1));
-    const char* p = contents.constData();
-    const qsizetype n = contents.size();
-    qsizetype i = 0;
-    while (i < n) {
-        // Any run of CR and LF is one line break.
-        while (i < n && (p[i] == '\r' || p[i] == '\n'))
-            ++i;
-        const qsizetype start = i;
-        while (i < n && p[i] != '\r' && p[i] != '\n')
-            ++i;
-        if (i > start)
-            ClassifyLine(p + start, i - start, lines);
-    }
-    return lines;
-}
-
-int32_t IniParseInteger(const QByteArray& value) {
-    const qsizetype n = value.size();
-    qsizetype i = 0;
-    while (i < n && IsBlank(value[i]))
-        ++i;
-    bool negative = false;
-    if (i < n && (value[i] == '+' || value[i] == '-')) {
-        negative = value[i] == '-';
-        ++i;
-    }
-    // Saturates at the ends of the 32-bit range.
-    constexpr int64_t kLimit = int64_t(INT32_MAX) + 1;
-    int64_t magnitude = 0;
-    for (; i < n && value[i] >= '0' && value[i] <= '9'; ++i)
-        magnitude = std::min(kLimit, magnitude * 10 + (value[i] - '0'));
-    const int64_t signedValue = negative ? -magnitude : magnitude;
-    return int32_t(std::clamp<int64_t>(signedValue, INT32_MIN, INT32_MAX));
-}
 
 bool IniOpen(IniDocument& doc, const QString& fileName, QString* error) {
     IniClose(doc);
@@ -448,36 +278,6 @@ bool IniHasKey(IniDocument& doc, const QByteArray& key) {
     return FindForReading(doc, key) >= 0;
 }
 
-QByteArray IniSerialize(const IniDocument& doc) {
-    qsizetype size = doc.utf8 ? 5 : 0;
-    for (const IniLine& line : doc.lines)
-        size += line.text.size() + line.value.size() + 5;
-    QByteArray out;
-    out.reserve(size);
-    if (doc.utf8)
-        out += "\xEF\xBB\xBF\r\n";
-    for (const IniLine& line : doc.lines) {
-        switch (line.kind) {
-        case IniLineKind::Group:
-            out += '[';
-            out += line.text;
-            out += ']';
-            break;
-        case IniLineKind::Comment:
-            out += "; ";
-            out += line.text;
-            break;
-        case IniLineKind::Entry:
-            out += line.text;
-            out += " = ";
-            out += line.value;
-            break;
-        }
-        out += "\r\n";
-    }
-    return out;
-}
-
 bool IniClose(IniDocument& doc, QString* error) {
     bool written = true;
     // A file opened for reading only is never replaced, even where its folder would allow it.
@@ -485,8 +285,4 @@ bool IniClose(IniDocument& doc, QString* error) {
         written = WriteProjectFile(doc.path, IniSerialize(doc), error);
     doc = IniDocument{};
     return written;
-}
-
-bool IniNamesMatch(QByteArrayView a, QByteArrayView b) {
-    return FoldedEqual(a, b);
 }

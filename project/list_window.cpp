@@ -25,6 +25,46 @@ constexpr ButtonInfo kButtons[6] = {
     {"RemoveButton", "remove.png", "Remove", false}, {"EditButton", "edit.png", "Edit", false},
 };
 
+// The status bar's two fields, 50 and 25 pixels wide.
+QStatusBar* MakeStatusBar(QWidget* window) {
+    auto* statusBar = new QStatusBar(window);
+    statusBar->setObjectName(QStringLiteral("StatusBar"));
+    const int widths[2] = {50, 25};
+    for (int i = 0; i < 2; ++i) {
+        auto* field = new QLabel(statusBar);
+        field->setObjectName(QStringLiteral("StatusField%1").arg(i));
+        field->setFixedWidth(widths[i]);
+        statusBar->addWidget(field);
+    }
+    return statusBar;
+}
+
+// The list of one row a record, with the columns' titles and widths.
+QTreeWidget* MakeList(QWidget* window, const std::vector<ListColumn>& columns) {
+    auto* list = new QTreeWidget(window);
+    list->setObjectName(QStringLiteral("List"));
+    list->setRootIsDecorated(false);
+    list->setItemsExpandable(false);
+    list->setUniformRowHeights(true);
+    list->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->header()->setSectionsMovable(false);
+    list->header()->setStretchLastSection(false);
+    // The selection stays visible when the list loses the focus.
+    QPalette palette = list->palette();
+    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+    list->setPalette(palette);
+    QStringList titles;
+    for (const ListColumn& column : columns)
+        titles << column.title;
+    list->setHeaderLabels(titles);
+    for (int i = 0; i < int(columns.size()); ++i)
+        list->setColumnWidth(i, columns[size_t(i)].width);
+    return list;
+}
+
 } // namespace
 
 ListWindow::ListWindow(QWidget* owner, const std::vector<ListColumn>& columns)
@@ -37,37 +77,8 @@ ListWindow::ListWindow(QWidget* owner, const std::vector<ListColumn>& columns)
     resize(500, 400);
     setMinimumSize(500, 400);
 
-    statusBar_ = new QStatusBar(this);
-    statusBar_->setObjectName(QStringLiteral("StatusBar"));
-    const int widths[2] = {50, 25};
-    for (int i = 0; i < 2; ++i) {
-        auto* field = new QLabel(statusBar_);
-        field->setObjectName(QStringLiteral("StatusField%1").arg(i));
-        field->setFixedWidth(widths[i]);
-        statusBar_->addWidget(field);
-    }
-
-    list_ = new QTreeWidget(this);
-    list_->setObjectName(QStringLiteral("List"));
-    list_->setRootIsDecorated(false);
-    list_->setItemsExpandable(false);
-    list_->setUniformRowHeights(true);
-    list_->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    list_->setSelectionMode(QAbstractItemView::SingleSelection);
-    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    list_->header()->setSectionsMovable(false);
-    list_->header()->setStretchLastSection(false);
-    // The selection stays visible when the list loses the focus.
-    QPalette palette = list_->palette();
-    for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
-        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
-    list_->setPalette(palette);
-    QStringList titles;
-    for (const ListColumn& column : columns)
-        titles << column.title;
-    list_->setHeaderLabels(titles);
-    for (int i = 0; i < int(columns.size()); ++i)
-        list_->setColumnWidth(i, columns[size_t(i)].width);
+    statusBar_ = MakeStatusBar(this);
+    list_ = MakeList(this, columns);
 
     for (int i = 0; i < 6; ++i) {
         auto* button = new QPushButton(this);

@@ -87,6 +87,22 @@ ProjectParametersDialog::ProjectParametersDialog(QWidget* owner, const ProjectSe
     frame->setObjectName(QStringLiteral("SettingsFrame"));
     frame->setGeometry(1, 1, 318, 104);
 
+    QPushButton* browse = addMapField(initial);
+    addPositionBoxes(initial);
+    addDirectionList(initial);
+    QPushButton* cancel = addButtons();
+    for (QPushButton* button : {browse, ok_, cancel})
+        button->setAutoDefault(false);
+
+    connect(map_, &QLineEdit::textChanged, this, [this] { updateOk(); });
+    connect(browse, &QPushButton::clicked, this, [this] { chooseMap(); });
+    connect(ok_, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
+    connect(cancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+    updateOk();
+}
+
+// The start map's read-only field and its "..." button, which it returns.
+QPushButton* ProjectParametersDialog::addMapField(const ProjectSettings& initial) {
     AddLabel(this, "MapLabel", QStringLiteral("New game map :"), QRect(5, 18, 81, 20),
              Qt::AlignLeft);
     map_ = new QLineEdit(QString::fromLatin1(initial.new_game_map), this);
@@ -96,8 +112,12 @@ ProjectParametersDialog::ProjectParametersDialog(QWidget* owner, const ProjectSe
     auto* browse = new QPushButton(QStringLiteral("..."), this);
     browse->setObjectName(QStringLiteral("ChooseMapButton"));
     browse->setGeometry(288, 16, 25, 20);
+    return browse;
+}
 
-    // The number takes the rest of the 50 pixels beside the arrows.
+// The start position and offset, in spin boxes whose number takes the rest of the 50 pixels
+// beside the arrows.
+void ProjectParametersDialog::addPositionBoxes(const ProjectSettings& initial) {
     auto* spinStyle = new ArrowStripStyle();
     spinStyle->setParent(this);
     const auto addSpin = [&](const char* name, QRect geometry, int maximum, int value) {
@@ -117,7 +137,9 @@ ProjectParametersDialog::ProjectParametersDialog(QWidget* owner, const ProjectSe
     AddLabel(this, "OffsetYLabel", QStringLiteral("Offset Y ="), QRect(116, 64, 55, 20),
              Qt::AlignRight);
     offsetY_ = addSpin("OffsetYBox", QRect(172, 60, 50, 20), 24, initial.new_game_offset_y);
+}
 
+void ProjectParametersDialog::addDirectionList(const ProjectSettings& initial) {
     AddLabel(this, "DirectionLabel", QStringLiteral("Player direction :"), QRect(5, 85, 83, 20),
              Qt::AlignLeft);
     direction_ = new QComboBox(this);
@@ -131,21 +153,17 @@ ProjectParametersDialog::ProjectParametersDialog(QWidget* owner, const ProjectSe
     direction_->view()->setMaximumHeight(350);
     // A hand-edited direction shows its nearest entry.
     direction_->setCurrentIndex(std::clamp(initial.new_game_direction, 0, 3));
+}
 
+// Ok and Cancel; returns Cancel.
+QPushButton* ProjectParametersDialog::addButtons() {
     ok_ = new QPushButton(QStringLiteral("Ok"), this);
     ok_->setObjectName(QStringLiteral("OkButton"));
     ok_->setGeometry(228, 45, 85, 25);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("CancelButton"));
     cancel->setGeometry(228, 71, 85, 25);
-    for (QPushButton* button : {browse, ok_, cancel})
-        button->setAutoDefault(false);
-
-    connect(map_, &QLineEdit::textChanged, this, [this] { updateOk(); });
-    connect(browse, &QPushButton::clicked, this, [this] { chooseMap(); });
-    connect(ok_, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
-    connect(cancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
-    updateOk();
+    return cancel;
 }
 
 ProjectSettings ProjectParametersDialog::values() const {

@@ -43,6 +43,11 @@ class ProjectParametersDialog : public QDialog {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // The controls, made in their tab order.
+    QPushButton* addMapField(const ProjectSettings& initial);
+    void addPositionBoxes(const ProjectSettings& initial);
+    void addDirectionList(const ProjectSettings& initial);
+    QPushButton* addButtons();
     void chooseMap();
     void updateOk();
 
