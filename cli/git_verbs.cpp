@@ -1,6 +1,7 @@
 #include "cli/git_verbs.h"
 
 #include "cli/cli_texts.h"
+#include "cli/verb_options.h"
 #include "map/map_cells.h"
 #include "map/map_diff.h"
 #include "map/map_file.h"
@@ -48,15 +49,6 @@ QString Name(const MapDocument& doc) {
     return QString::fromLatin1(QuotedName(doc.name));
 }
 
-QString CountUsage(const QCommandLineParser& parser, qsizetype count) {
-    const qsizetype n = parser.positionalArguments().size();
-    if (n < count)
-        return kMissingArguments;
-    if (n > count)
-        return kTooManyArguments;
-    return QString();
-}
-
 QString DiffText(const MapDocument& a, const MapDocument& b, const MapDiff& diff) {
     QString text;
     if (diff.nameChanged)
@@ -89,7 +81,7 @@ QList<QCommandLineOption> DiffOptions() {
 }
 
 QString CheckDiff(const QCommandLineParser& parser) {
-    return CountUsage(parser, 2);
+    return CountUsage(parser, 2, 2);
 }
 
 int RunDiff(const QCommandLineParser& parser, CliOutput& output) {
@@ -124,7 +116,7 @@ QList<QCommandLineOption> CellsOptions() {
 }
 
 QString CheckCells(const QCommandLineParser& parser) {
-    return CountUsage(parser, 1);
+    return CountUsage(parser, 1, 1);
 }
 
 int RunCells(const QCommandLineParser& parser, CliOutput& output) {
@@ -144,7 +136,7 @@ QList<QCommandLineOption> MergeOptions() {
 QString CheckMerge(const QCommandLineParser& parser) {
     if (parser.isSet(kOursOption) && parser.isSet(kTheirsOption))
         return kOursAndTheirs;
-    return CountUsage(parser, 3);
+    return CountUsage(parser, 3, 3);
 }
 
 namespace {
