@@ -129,25 +129,27 @@ bool SettingsIncludeTextIn(AsmSyntax syntax, const ProjectSettings& settings, co
     if (!direction.isEmpty())
         symbols.append({"new_game_direction", direction});
 
+    // The line end of the syntax's data lines, as the map's file has it.
+    const QByteArray end = AsmLineEnd(syntax);
     QByteArray text;
     const bool c = syntax == AsmSyntax::C;
     if (c) {
-        text += "#ifndef BRINDLE_SETTINGS_INC\n#define BRINDLE_SETTINGS_INC\n";
+        text += "#ifndef BRINDLE_SETTINGS_INC" + end + "#define BRINDLE_SETTINGS_INC" + end;
         // The start map's array, so that new_game_map can be used where the map's file is
         // compiled on its own.
         if (!mapLabel.isEmpty())
-            text += "extern const unsigned char " + mapLabel + "[];\n";
+            text += "extern const unsigned char " + mapLabel + "[];" + end;
     }
     for (const auto& [name, value] : symbols) {
         if (syntax == AsmSyntax::Db)
-            text += name + ":\tequ\t" + value + '\n';
+            text += name + ":\tequ\t" + value + end;
         else if (syntax == AsmSyntax::Sdas)
-            text += name + " = " + value + '\n';
+            text += name + " = " + value + end;
         else
-            text += "#define " + name + '\t' + value + '\n';
+            text += "#define " + name + '\t' + value + end;
     }
     if (c)
-        text += "#endif\n";
+        text += "#endif" + end;
     *out = text;
     return true;
 }
